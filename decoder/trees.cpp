@@ -1,0 +1,242 @@
+#include "decoder/trees.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "decoder/record.h"
+
+namespace korva {
+namespace {
+
+constexpr uint32_t kTableRoom = 3 * 4096 + 1024;
+constexpr uint32_t kTopMark = 0xFFFFFFFEu;
+constexpr uint32_t kEndMark = 0xFFFFFFFFu;
+
+// Pre-order tree reading shared by byte trees and big trees: 1 is an internal node
+// followed by its 0-subtree and 1-subtree, 0 is a leaf (its value follows), and one
+// closing 0 ends the tree. The stack starts with an end mark under a top-level mark;
+// the top-level mark is not pushed back, or the tree would never end.
+template <typename ReadLeaf, typename SetChild>
+bool ReadPreorder(BitReader& bits, uint32_t capacity, uint32_t* stack, uint32_t& count,
+                  ReadLeaf readLeaf, SetChild setChild) {
+    uint32_t depth = 0;
+    stack[depth++] = kEndMark;
+    stack[depth++] = kTopMark;
+    count = 0;
+    for (;;) {
+        if (bits.Overrun()) return false;
+        if (bits.Bit()) {
+            if (count >= capacity) return false;
+            stack[depth++] = count++;
+            continue;
+        }
+        const uint32_t popped = stack[--depth];
+        if (popped == kEndMark) return true;
+        if (count >= capacity) return false;
+        readLeaf(count++);
+        if (popped != kTopMark) setChild(popped, count);
+    }
+}
+
+} // namespace
+
+bool ReadByteTree(BitReader& bits, ByteTree& tree) {
+    std::array<uint32_t, 513> stack;
+    bool ok = ReadPreorder(
+        bits, 511, stack.data(), tree.count,
+        [&](uint32_t at) { tree.entries[at] = 0x80000000u | bits.Get(8); },
+        [&](uint32_t node, uint32_t child) { tree.entries[node] = child - node; });
+    if (!ok || bits.Overrun()) return false;
+    for (uint32_t i = 0; i < tree.count; ++i) {
+        const uint32_t e = tree.entries[i];
+        if (!(e & 0x80000000u) && (i + 1 >= tree.count || i + e >= tree.count)) return false;
+    }
+    return true;
+}
+
+KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]) {
+    uint64_t nodeEntries = 0;
+    for (int t = 0; t < 4; ++t) {
+        if (sizes[t] > kMaxTreeBytes) return nullptr;
+        nodeEntries += sizes[t] / 4 + 3; // three spare entries for cells after each tree
+    }
+    const uint64_t bytes = sizeof(KorvaTrees) + 4 * (kTableRoom + nodeEntries);
+    auto* block = static_cast<uint8_t*>(RecordAlloc(k, uint32_t(bytes)));
+    if (!block) return nullptr;
+    std::memset(block, 0, bytes);
+    auto* trees = new (block) KorvaTrees();
+    trees->bytes = uint32_t(bytes);
+    auto* words = reinterpret_cast<uint32_t*>(block + sizeof(KorvaTrees));
+    uint32_t* tables = words;
+    uint32_t* nodes = words + kTableRoom;
+    for (int t = 0; t < 4; ++t) {
+        BigTree& b = trees->tree[t];
+        b.tableBits = t == kTypeTree ? 10 : 12;
+        b.table = tables;
+        tables += 1u << b.tableBits;
+        b.headerEntries = sizes[t] / 4;
+        b.room = b.headerEntries + 3;
+        b.nodes = nodes;
+        nodes += b.room;
+    }
+    return trees;
+}
+
+void FreeTrees(Korva* k) {
+    if (!k->Trees) return;
+    RecordFree(k, k->Trees, k->Trees->bytes);
+    k->Trees = nullptr;
+}
+
+namespace {
+
+bool ReadBigTree(BitReader& bits, BigTree& t, ByteTree& low, ByteTree& high, uint32_t* stack) {
+    if (!bits.Bit()) {
+        // Absent: its cells live at the start of its (private) node array.
+        t.present = false;
+        t.reset = 0;
+        t.cells[0] = t.cells[1] = t.cells[2] = &t.nodes[0];
+        return true;
+    }
+    t.present = true;
+    // A byte tree that is not sent is the one the previous big tree used.
+    if (bits.Bit() && !ReadByteTree(bits, low)) return false;
+    if (bits.Bit() && !ReadByteTree(bits, high)) return false;
+    if (low.count == 0 || high.count == 0) return false;
+    uint32_t markers[3];
+    for (uint32_t& m : markers) m = bits.Get(16);
+
+    int cellAt[3] = {-1, -1, -1};
+    bool badDistance = false;
+    const uint32_t capacity = std::min(t.headerEntries, 2 * 65536u + 1);
+    bool ok = ReadPreorder(
+        bits, capacity, stack, t.stored,
+        [&](uint32_t at) {
+            const uint32_t value = DecodeByte(low, bits) + 256 * DecodeByte(high, bits);
+            for (int c = 0; c < 3; ++c) {
+                if (value == markers[c]) {
+                    cellAt[c] = int(at);
+                    t.nodes[at] = 1; // a cell leaf: value 0, leaf mark
+                    return;
+                }
+            }
+            t.nodes[at] = value << 16 | 1;
+        },
+        [&](uint32_t node, uint32_t child) {
+            // In entries: even in a well-formed tree, where every subtree is odd-sized.
+            const uint32_t distance = child - node;
+            if ((distance & 1) || distance / 2 > 0xFFFF) badDistance = true;
+            t.nodes[node] = distance / 2 << 16;
+        });
+    if (!ok || badDistance || bits.Overrun()) return false;
+
+    // Every walk must stay inside the stored entries and move forward.
+    for (uint32_t i = 0; i < t.stored; ++i) {
+        const uint32_t e = t.nodes[i];
+        if (e & 1) continue;
+        const uint32_t distance = (e >> 16) * 2;
+        if (distance < 2 || i + 1 >= t.stored || i + distance >= t.stored) return false;
+    }
+
+    uint32_t spare = t.stored;
+    t.cells[0] = cellAt[0] >= 0 ? &t.nodes[cellAt[0]] : &t.nodes[spare];
+    t.cells[1] = cellAt[1] >= 0 ? &t.nodes[cellAt[1]] : &t.nodes[spare + 1];
+    t.cells[2] = cellAt[2] >= 0 ? &t.nodes[cellAt[2]]
+                 : cellAt[1] >= 0 ? &t.nodes[spare + 1]
+                                  : &t.nodes[spare + 2];
+    t.reset = 0;
+    return true;
+}
+
+// Table entry i: where the next tableBits bits (first bit = bit 0 of i) lead from the
+// root, stopping at the first leaf, and how many bits that took.
+void BuildTable(BigTree& t, uint32_t escape) {
+    struct Step {
+        uint32_t node, depth, prefix;
+    };
+    std::array<Step, 64> stack;
+    int top = 0;
+    stack[top++] = {0, 0, 0};
+    const uint32_t size = 1u << t.tableBits;
+    while (top > 0) {
+        const Step s = stack[--top];
+        const uint32_t e = t.nodes[s.node];
+        if ((e & 0xFFFF) != escape || s.depth == t.tableBits) {
+            const uint32_t value = s.node << 8 | s.depth;
+            for (uint32_t i = s.prefix; i < size; i += 1u << s.depth) t.table[i] = value;
+            continue;
+        }
+        stack[top++] = {s.node + (e >> 16) * 2, s.depth + 1, s.prefix | 1u << s.depth};
+        stack[top++] = {s.node + 1, s.depth + 1, s.prefix};
+    }
+}
+
+} // namespace
+
+bool BuildTrees(KorvaTrees* trees, const uint8_t* block, uint32_t blockBytes) {
+    BitReader bits(block, block + blockBytes);
+    ByteTree low, high;
+    uint32_t most = 0;
+    for (const BigTree& t : trees->tree) most = std::max(most, t.headerEntries);
+    auto* stack = static_cast<uint32_t*>(KorvaAlloc(4 * (std::min(most, 2 * 65536u + 1) + 3)));
+    if (!stack) return false;
+    bool ok = true;
+    for (BigTree& t : trees->tree) {
+        if (!ReadBigTree(bits, t, low, high, stack)) {
+            ok = false;
+            break;
+        }
+    }
+    KorvaFree(stack);
+    if (!ok) return false;
+
+    // The escape value is the smallest value no leaf codes (cell leaves count as 0), so
+    // that an entry is internal exactly when its lower half equals it.
+    uint64_t used[1024] = {};
+    for (const BigTree& t : trees->tree)
+        for (uint32_t i = 0; i < t.headerEntries; ++i)
+            if (t.nodes[i] & 1) used[t.nodes[i] >> 22] |= uint64_t{1} << ((t.nodes[i] >> 16) & 63);
+    uint32_t escape = 0;
+    while (escape < 65536 && (used[escape >> 6] >> (escape & 63) & 1)) ++escape;
+    if (escape == 65536) return false;
+    trees->escape = escape;
+
+    for (BigTree& t : trees->tree) {
+        for (uint32_t i = 0; i < t.room; ++i) {
+            const uint32_t e = t.nodes[i];
+            t.nodes[i] = (e & 1) ? (e & 0xFFFF0000u) | e >> 16 : (e & 0xFFFF0000u) | escape;
+        }
+        if (t.present) BuildTable(t, escape);
+    }
+    return true;
+}
+
+void ResetCells(KorvaTrees* trees) {
+    for (BigTree& t : trees->tree) *t.cells[0] = *t.cells[1] = *t.cells[2] = t.reset;
+}
+
+void RemapTrees(KorvaTrees* trees, const uint8_t remap[256]) {
+    const uint32_t escape = trees->escape;
+    for (int which : {kColourTree, kFullTree}) {
+        BigTree& t = trees->tree[which];
+        for (uint32_t i = 0; i < t.stored; ++i) {
+            const uint32_t e = t.nodes[i];
+            const uint32_t coded = e & 0xFFFF;
+            if (coded == escape) continue;
+            const uint32_t out = remap[coded & 0xFF] | uint32_t(remap[coded >> 8]) << 8;
+            t.nodes[i] = out << 16 | coded;
+        }
+        t.reset = (remap[0] | uint32_t(remap[0]) << 8) << 16;
+    }
+    BigTree& type = trees->tree[kTypeTree];
+    for (uint32_t i = 0; i < type.stored; ++i) {
+        const uint32_t e = type.nodes[i];
+        const uint32_t coded = e & 0xFFFF;
+        if (coded == escape || (coded & 3) != 3) continue;
+        const uint32_t out = (e >> 16 & 0x00FF) | uint32_t(remap[coded >> 8]) << 8;
+        type.nodes[i] = out << 16 | coded;
+    }
+}
+
+} // namespace korva

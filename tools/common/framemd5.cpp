@@ -1,0 +1,40 @@
+#include "tools/common/framemd5.h"
+
+#include <cstdio>
+#include <span>
+
+#include "decoder/korva.h"
+#include "tools/common/md5.h"
+
+namespace korva::tools {
+
+bool FrameDigests(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+    Korva* k = KorvaOpen(path.c_str(), KORVA_OPEN_PLAIN_HEIGHT, 0xFFFFFFFFu);
+    if (!k) {
+        error = "cannot open " + path + ": not a playable Korvane video";
+        return false;
+    }
+    std::vector<uint8_t> picture(size_t(k->Width) * k->Height, 0);
+    if (!picture.empty() && !KorvaSetOutput(k, 0, 0, k->Width, k->Height, picture.data(), 0)) {
+        error = "cannot decode " + path + ": output refused";
+        KorvaClose(k);
+        return false;
+    }
+    bool ok = true;
+    for (uint32_t i = 0; i < k->Frames; ++i) {
+        KorvaDecodeFrame(k);
+        if (k->ReadFailed || k->BadFrames) {
+            error = path + ": frame " + std::to_string(i) +
+                    (k->ReadFailed ? " could not be read (file ends early)" : " has corrupt data");
+            ok = false;
+            break;
+        }
+        lines.push_back("frame " + std::to_string(i) + " " + Md5Hex(picture) + " " +
+                        Md5Hex(std::span<const uint8_t>(k->Palette, sizeof k->Palette)));
+        if (i + 1 < k->Frames) KorvaAdvanceFrame(k);
+    }
+    KorvaClose(k);
+    return ok;
+}
+
+} // namespace korva::tools
