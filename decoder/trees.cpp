@@ -189,7 +189,8 @@ bool BuildTrees(KorvaTrees* trees, const uint8_t* block, uint32_t blockBytes) {
         }
     }
     KorvaFree(stack);
-    if (!ok) return false;
+    // A block that ends before its trees do is cut short, even if zeros would make trees.
+    if (!ok || bits.Overrun()) return false;
 
     // The escape value is the smallest value no leaf codes (cell leaves count as 0), so
     // that an entry is internal exactly when its lower half equals it.
