@@ -25,10 +25,10 @@ std::vector<uint8_t> TypicalVideo(uint32_t w, uint32_t h, uint32_t frames) {
         p.pixels.resize(size_t(w) * h);
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x) {
-                uint8_t c = uint8_t((x / 8 + y / 6) % 64);                          // gradient
-                if ((x * 7 + y * 13) % 23 < 3) c = uint8_t(64 + (x ^ y) % 32);     // texture
+                uint8_t c = uint8_t((x / 8 + y / 6) % 64);                     // gradient
+                if ((x * 7 + y * 13) % 23 < 3) c = uint8_t(64 + (x ^ y) % 32); // texture
                 const int dx = int(x) - int(w / 3 + f * 6), dy = int(y) - int(h / 2);
-                if (dx * dx + dy * dy < int(h * h / 25)) c = 200;                   // moving disc
+                if (dx * dx + dy * dy < int(h * h / 25)) c = 200; // moving disc
                 if (x > w - w / 4 && y < h / 4) c = uint8_t(128 + (x * y + f * 31) % 50); // noise
                 p.pixels[size_t(y) * w + x] = c;
             }
@@ -56,7 +56,8 @@ const std::string& ClipPath(const std::string& name) {
         else if (name == "typical320x200")
             clip.file = std::make_unique<TempFile>(TypicalVideo(320, 200, 24));
         else
-            clip.file = std::make_unique<TempFile>(korva::test::ReadAll(korva::test::SamplesDir() / name));
+            clip.file =
+                std::make_unique<TempFile>(korva::test::ReadAll(korva::test::SamplesDir() / name));
     }
     return clip.file->path();
 }
@@ -66,7 +67,8 @@ void DecodeFrames(benchmark::State& state, const std::string& name) {
         state.SkipWithError("sample folder not found");
         return;
     }
-    Korva* k = KorvaOpen(ClipPath(name).c_str(), KORVA_OPEN_PRELOAD | KORVA_OPEN_PLAIN_HEIGHT, 0xFFFFFFFFu);
+    Korva* k = KorvaOpen(ClipPath(name).c_str(), KORVA_OPEN_PRELOAD | KORVA_OPEN_PLAIN_HEIGHT,
+                         0xFFFFFFFFu);
     if (!k) {
         state.SkipWithError("cannot open");
         return;
@@ -79,9 +81,10 @@ void DecodeFrames(benchmark::State& state, const std::string& name) {
         benchmark::DoNotOptimize(picture.data());
     }
     const double pixels = double(k->Width) * k->Height;
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * pixels / 1e6,
-                                                benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["MP/s"] =
+        benchmark::Counter(double(state.iterations()) * pixels / 1e6, benchmark::Counter::kIsRate);
     KorvaClose(k);
 }
 
@@ -93,7 +96,8 @@ void MemsetPicture(benchmark::State& state) {
         std::memset(picture.data(), c++, picture.size());
         benchmark::ClobberMemory();
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * double(w * h) / 1e6,
                                                 benchmark::Counter::kIsRate);
 }

@@ -13,7 +13,9 @@ void ReadDebugSwitch() {
     debugSwitch = uint32_t(platform::ProfileInt("Korvane", "Debug", 0)) | 0x1000;
 }
 
-bool DebugOn() { return (debugSwitch & 0xFF) == 1; }
+bool DebugOn() {
+    return (debugSwitch & 0xFF) == 1;
+}
 
 void Debug(const char* text) {
     if (DebugOn()) platform::DebugText(text);

@@ -62,7 +62,9 @@ void SetUpFrameAfter(Korva* k, bool frameRead) {
     SplitFrame(k);
 }
 
-void SetUpFrame(Korva* k) { SetUpFrameAfter(k, true); }
+void SetUpFrame(Korva* k) {
+    SetUpFrameAfter(k, true);
+}
 
 void CloseRunningIntervals(Korva* k) {
     const uint32_t now = platform::Milliseconds();
@@ -126,7 +128,8 @@ extern "C" void KorvaAdvanceFrame(Korva* k) {
     SoundServiceIfOpen();
     CloseRunningIntervals(k);
     if (!k->ExtraStart) { // preloaded: the next frame follows in memory
-        const uint64_t offset = uint64_t(k->FrameData - k->ReadBuffer) + k->FrameSizes[k->CurrentFrame];
+        const uint64_t offset =
+            uint64_t(k->FrameData - k->ReadBuffer) + k->FrameSizes[k->CurrentFrame];
         k->FrameData = k->ReadBuffer + (offset < k->ReadBufferSize ? offset : k->ReadBufferSize);
     }
     ++k->CurrentFrame;

@@ -14,13 +14,13 @@ extern "C" {
 enum {
     KORVA_OPEN_PAN_CONTROL = 0x20,
     KORVA_OPEN_VOLUME_CONTROL = 0x40,
-    KORVA_OPEN_FRAME_RATE = 0x80,     /* use the rate set with KorvaSetFrameRate */
-    KORVA_OPEN_FILL_AHEAD = 0x100,    /* fill the read-ahead ring before returning */
-    KORVA_OPEN_PRELOAD = 0x200,       /* read all frame data at open, close the file */
-    KORVA_OPEN_NEVER_DROP = 0x400,    /* write late frames anyway */
+    KORVA_OPEN_FRAME_RATE = 0x80,      /* use the rate set with KorvaSetFrameRate */
+    KORVA_OPEN_FILL_AHEAD = 0x100,     /* fill the read-ahead ring before returning */
+    KORVA_OPEN_PRELOAD = 0x200,        /* read all frame data at open, close the file */
+    KORVA_OPEN_NEVER_DROP = 0x400,     /* write late frames anyway */
     KORVA_OPEN_SIMULATE_SPEED = 0x800, /* pace reads at the KorvaSetReadSpeed rate */
-    KORVA_OPEN_HANDLE = 0x1000,       /* first argument points at an open descriptor */
-    KORVA_OPEN_TRACK0 = 0x2000,       /* track t is KORVA_OPEN_TRACK0 << t */
+    KORVA_OPEN_HANDLE = 0x1000,        /* first argument points at an open descriptor */
+    KORVA_OPEN_TRACK0 = 0x2000,        /* track t is KORVA_OPEN_TRACK0 << t */
     KORVA_OPEN_ALL_TRACKS = 0xFE000,
     KORVA_OPEN_INTERLACED = 0x100000,
     KORVA_OPEN_DOUBLED = 0x200000,

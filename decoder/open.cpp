@@ -89,9 +89,13 @@ void FindPeakSecond(Korva* k, uint32_t perSecond, uint64_t total) {
 
 using namespace korva;
 
-extern "C" void KorvaSetFrameRate(int32_t v) { frameRateOverride = v > 0 ? -(100000 / v) : v; }
+extern "C" void KorvaSetFrameRate(int32_t v) {
+    frameRateOverride = v > 0 ? -(100000 / v) : v;
+}
 
-extern "C" void KorvaSetReadSpeed(uint32_t bytesPerSecond) { readSpeed = bytesPerSecond; }
+extern "C" void KorvaSetReadSpeed(uint32_t bytesPerSecond) {
+    readSpeed = bytesPerSecond;
+}
 
 extern "C" Korva* KorvaOpen(const void* source, uint32_t flags, uint32_t extraBuffer) {
     if (!source) return nullptr;
@@ -147,7 +151,8 @@ extern "C" Korva* KorvaOpen(const void* source, uint32_t flags, uint32_t extraBu
 
     if (flags & KORVA_OPEN_FRAME_RATE) k->FrameTiming = frameRateOverride;
     k->FramePeriod = PeriodOf(k->FrameTiming);
-    const uint32_t perSecond = std::max<uint32_t>(k->FramePeriod ? 100000 / k->FramePeriod : 100000, 1);
+    const uint32_t perSecond =
+        std::max<uint32_t>(k->FramePeriod ? 100000 / k->FramePeriod : 100000, 1);
 
     // The tables and the tree block must fit the file; nothing past this is trusted.
     const uint64_t entries = uint64_t(k->Frames) + (k->HeaderFlags & KORVA_RING_FRAME);
@@ -188,7 +193,8 @@ extern "C" Korva* KorvaOpen(const void* source, uint32_t flags, uint32_t extraBu
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t size = k->FrameSizes[i];
         if (size > available)
-            return Fail(k, "Frame size runs past the end of the file\r\n", callerMemory, callerHandle);
+            return Fail(k, "Frame size runs past the end of the file\r\n", callerMemory,
+                        callerHandle);
         total += size;
         k->LargestFrameSize = std::max(k->LargestFrameSize, size);
     }
@@ -201,8 +207,8 @@ extern "C" Korva* KorvaOpen(const void* source, uint32_t flags, uint32_t extraBu
     if (!(flags & KORVA_OPEN_PRELOAD)) {
         uint64_t e = extraBuffer;
         if (extraBuffer == 0xFFFFFFFFu)
-            e = std::max<uint64_t>(12288, std::min<uint64_t>(k->FramePeriod ? k->PeakSecondBytes : 12288,
-                                                             total / 4));
+            e = std::max<uint64_t>(
+                12288, std::min<uint64_t>(k->FramePeriod ? k->PeakSecondBytes : 12288, total / 4));
         e = std::min<uint64_t>(e, std::max<uint64_t>(available, 8192)); // no ring beyond the file
         e = std::max<uint64_t>((e + kBlockBytes - 1) & ~uint64_t(kBlockBytes - 1), 8192);
         if (total * 4 / 5 > e) {
@@ -241,7 +247,8 @@ extern "C" Korva* KorvaOpen(const void* source, uint32_t flags, uint32_t extraBu
     } else {
         // Later file reads all start on block boundaries.
         if (const uint32_t misalign = uint32_t(k->DataStart % kBlockBytes)) {
-            const uint32_t got = uint32_t(platform::FileRead(fd, k->ExtraStart, kBlockBytes - misalign));
+            const uint32_t got =
+                uint32_t(platform::FileRead(fd, k->ExtraStart, kBlockBytes - misalign));
             k->ExtraHeld = got;
             k->ExtraWrite = k->ExtraStart + got;
             k->ReadBytes += got;
@@ -265,10 +272,12 @@ extern "C" Korva* KorvaOpen(const void* source, uint32_t flags, uint32_t extraBu
 
     switch (flags & KORVA_OPEN_PLAIN_HEIGHT) {
     case KORVA_OPEN_INTERLACED:
-        k->HeaderFlags = (k->HeaderFlags | KORVA_HEADER_INTERLACED) & ~uint32_t(KORVA_HEADER_DOUBLED);
+        k->HeaderFlags =
+            (k->HeaderFlags | KORVA_HEADER_INTERLACED) & ~uint32_t(KORVA_HEADER_DOUBLED);
         break;
     case KORVA_OPEN_DOUBLED:
-        k->HeaderFlags = (k->HeaderFlags | KORVA_HEADER_DOUBLED) & ~uint32_t(KORVA_HEADER_INTERLACED);
+        k->HeaderFlags =
+            (k->HeaderFlags | KORVA_HEADER_DOUBLED) & ~uint32_t(KORVA_HEADER_INTERLACED);
         break;
     case KORVA_OPEN_PLAIN_HEIGHT:
         k->HeaderFlags &= ~uint32_t(KORVA_HEADER_INTERLACED | KORVA_HEADER_DOUBLED);

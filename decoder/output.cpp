@@ -12,7 +12,9 @@ namespace {
 
 constexpr uint32_t kGroupPixels = 64; // 16 blocks of 4 pixels
 
-bool Stretched(const Korva* k) { return k->Flags & (KORVA_OPEN_INTERLACED | KORVA_OPEN_DOUBLED); }
+bool Stretched(const Korva* k) {
+    return k->Flags & (KORVA_OPEN_INTERLACED | KORVA_OPEN_DOUBLED);
+}
 
 struct Strip {
     uint32_t x, y, width;
@@ -161,11 +163,15 @@ void AppendRect(Korva* k, const Rect& added) {
             if (j == n) continue;
             Rect& b = rects[j];
             if (a.left == b.left && a.right == b.right) {
-                if (a.top == b.bottom) b.bottom = a.bottom, merged = true;
-                else if (b.top == a.bottom) b.top = a.top, merged = true;
+                if (a.top == b.bottom)
+                    b.bottom = a.bottom, merged = true;
+                else if (b.top == a.bottom)
+                    b.top = a.top, merged = true;
             } else if (a.top == b.top && a.bottom == b.bottom) {
-                if (b.right == a.left) b.right = a.right, merged = true;
-                else if (b.left == a.right) b.left = a.left, merged = true;
+                if (b.right == a.left)
+                    b.right = a.right, merged = true;
+                else if (b.left == a.right)
+                    b.left = a.left, merged = true;
             }
             if (merged) {
                 std::copy(rects + n + 1, rects + count, rects + n);
@@ -213,7 +219,8 @@ extern "C" uint32_t KorvaSetOutput(Korva* k, uint32_t x, uint32_t y, uint32_t pi
     const uint32_t codedRows = (interlaced || doubled) ? k->Height / 2 : k->Height;
     const uint32_t blocksPerRow = k->Width / 4, blockRows = codedRows / 4;
     const uint32_t mapBytes = ((blocksPerRow * blockRows / 16 + 2 + 7) & ~7u) + 8;
-    const uint32_t size = uint32_t((sizeof(KorvaOutput) + 15) & ~size_t{15}) + mapBytes + (wide ? 512 : 0);
+    const uint32_t size =
+        uint32_t((sizeof(KorvaOutput) + 15) & ~size_t{15}) + mapBytes + (wide ? 512 : 0);
 
     KorvaOutput* o = old;
     if (!old || old->size < size) {
@@ -228,8 +235,8 @@ extern "C" uint32_t KorvaSetOutput(Korva* k, uint32_t x, uint32_t y, uint32_t pi
         o->map = block + ((sizeof(KorvaOutput) + 15) & ~size_t{15});
     }
     o->mapBytes = mapBytes;
-    uint16_t* table = wide ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(o) + o->size - 512)
-                           : nullptr;
+    uint16_t* table =
+        wide ? reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(o) + o->size - 512) : nullptr;
     if (table && o != old && old && old->colourTable) std::memcpy(table, old->colourTable, 512);
     o->colourTable = table;
     if (o != old && old) RecordFree(k, old, old->size);

@@ -21,7 +21,7 @@ struct KorvaOutput {
     uint32_t width = 0;     // pixels covered by whole blocks
     uint32_t codedRows = 0; // rows covered by whole blocks
     uint32_t scanX = 0, scanY = 0, scanPos = 0;
-    uint32_t size = 0;      // bytes of the whole block, for the record's accounting
+    uint32_t size = 0; // bytes of the whole block, for the record's accounting
     uint32_t mapBytes = 0;
     uint8_t* map = nullptr;          // one byte per group of 16 blocks, plus spare
     uint16_t* colourTable = nullptr; // 256 entries for 16-bit output, else null

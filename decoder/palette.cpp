@@ -31,7 +31,8 @@ void ApplyPaletteChunk(Korva* k, const uint8_t* p, const uint8_t* end) {
             const uint32_t source = *p++;
             const uint32_t n = (b & 0x3Fu) + 1;
             for (uint32_t j = 0; j < n && i < 256; ++j, ++i)
-                if (source + j < 256) std::memcpy(&k->Palette[3 * i], &previous[3 * (source + j)], 3);
+                if (source + j < 256)
+                    std::memcpy(&k->Palette[3 * i], &previous[3 * (source + j)], 3);
         } else {
             if (end - p < 2) break;
             k->Palette[3 * i] = kColourScale[b];

@@ -9,7 +9,9 @@
 namespace korva {
 namespace {
 
-bool Preloaded(const Korva* k) { return k->ExtraStart == nullptr; }
+bool Preloaded(const Korva* k) {
+    return k->ExtraStart == nullptr;
+}
 
 // A simulated slow device: hold the caller until the bytes could have arrived.
 void PaceRead(const Korva* k, uint32_t startTime, uint32_t diskBytes) {
@@ -33,8 +35,7 @@ void ResetRing(Korva* k) {
 uint32_t TakeFromRing(Korva* k, uint8_t* destination, uint32_t n) {
     uint32_t taken = 0;
     while (k->ExtraHeld > 0 && n > 0) {
-        const uint32_t c =
-            std::min({uint32_t(k->ExtraWrap - k->ExtraRead), n, k->ExtraHeld});
+        const uint32_t c = std::min({uint32_t(k->ExtraWrap - k->ExtraRead), n, k->ExtraHeld});
         if (destination) {
             std::memcpy(destination, k->ExtraRead, c);
             destination += c;
@@ -157,8 +158,8 @@ void PositionAtFrame(Korva* k) {
         ResetRing(k);
         const uint32_t start = platform::Milliseconds();
         uint32_t disk = 0;
-        if (k->FileHandle < 0 || platform::FileSeek(k->FileHandle, int64_t(target),
-                                                    platform::SeekFrom::Start) < 0) {
+        if (k->FileHandle < 0 ||
+            platform::FileSeek(k->FileHandle, int64_t(target), platform::SeekFrom::Start) < 0) {
             k->ReadFailed = 1;
             return;
         }

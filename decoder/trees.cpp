@@ -142,7 +142,7 @@ bool ReadBigTree(BitReader& bits, BigTree& t, ByteTree& low, ByteTree& high, uin
     uint32_t spare = t.stored;
     t.cells[0] = cellAt[0] >= 0 ? &t.nodes[cellAt[0]] : &t.nodes[spare];
     t.cells[1] = cellAt[1] >= 0 ? &t.nodes[cellAt[1]] : &t.nodes[spare + 1];
-    t.cells[2] = cellAt[2] >= 0 ? &t.nodes[cellAt[2]]
+    t.cells[2] = cellAt[2] >= 0   ? &t.nodes[cellAt[2]]
                  : cellAt[1] >= 0 ? &t.nodes[spare + 1]
                                   : &t.nodes[spare + 2];
     t.reset = 0;

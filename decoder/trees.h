@@ -20,8 +20,8 @@ struct BigTree {
     uint32_t stored = 0;        // entries read from the stream
     uint32_t* table = nullptr;  // 2^tableBits entries of (node index << 8 | bits used)
     uint32_t tableBits = 12;
-    uint32_t* cells[3] = {};    // recent values: most recent first
-    uint32_t reset = 0;         // written into the cells at every frame start
+    uint32_t* cells[3] = {}; // recent values: most recent first
+    uint32_t reset = 0;      // written into the cells at every frame start
     bool present = false;
 };
 

@@ -24,7 +24,9 @@ constexpr std::array<std::array<uint32_t, 2>, 256> kPatternMasks = [] {
     return m;
 }();
 
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void Store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
 // 8-bit pixels, one output row per coded row (interlaced output only has a larger row step).
 struct Writer8 {

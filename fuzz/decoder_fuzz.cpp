@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Keep pictures small enough for many runs a second.
         if (uint64_t(k->Width) * k->Height <= (1u << 20)) {
             std::vector<uint8_t> picture(size_t(k->Width + 8) * (k->Height + 3));
-            if (KorvaSetOutput(k, 3, 1, k->Width + 8, k->Height + 3, picture.data(), size > 102 ? data[102] & 1 : 0)) {
+            if (KorvaSetOutput(k, 3, 1, k->Width + 8, k->Height + 3, picture.data(),
+                               size > 102 ? data[102] & 1 : 0)) {
                 const uint32_t frames = k->Frames < 64 ? k->Frames : 64;
                 for (uint32_t i = 0; i < 2 * frames + 2 && !k->ReadFailed; ++i) {
                     KorvaDecodeFrame(k);

@@ -35,10 +35,16 @@ void UseVirtualClock(uint32_t start) {
     virtualClock.store(true);
 }
 
-void UseRealClock() { virtualClock.store(false); }
+void UseRealClock() {
+    virtualClock.store(false);
+}
 
-bool ClockIsVirtual() { return virtualClock.load(); }
+bool ClockIsVirtual() {
+    return virtualClock.load();
+}
 
-void AdvanceClock(uint32_t ms) { virtualNow.fetch_add(ms); }
+void AdvanceClock(uint32_t ms) {
+    virtualNow.fetch_add(ms);
+}
 
 } // namespace korva::platform

@@ -32,7 +32,9 @@ size_t FileRead(int fd, void* destination, size_t n) {
 }
 
 int64_t FileSeek(int fd, int64_t offset, SeekFrom from) {
-    const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+    const int whence = from == SeekFrom::Start     ? SEEK_SET
+                       : from == SeekFrom::Current ? SEEK_CUR
+                                                   : SEEK_END;
     return ::lseek(fd, off_t(offset), whence);
 }
 

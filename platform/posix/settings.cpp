@@ -46,8 +46,10 @@ std::string ProfilePath() {
 
 int32_t ProfileInt(const char* section, const char* key, int32_t fallback) {
     std::string envName = "KORVANE_";
-    for (const char* c = key; *c; ++c) envName += char(std::toupper(static_cast<unsigned char>(*c)));
-    if (const char* env = std::getenv(envName.c_str()); env && *env) return LeadingInt(env, fallback);
+    for (const char* c = key; *c; ++c)
+        envName += char(std::toupper(static_cast<unsigned char>(*c)));
+    if (const char* env = std::getenv(envName.c_str()); env && *env)
+        return LeadingInt(env, fallback);
 
     std::ifstream in(ProfilePath());
     if (!in) return fallback;
@@ -58,13 +60,15 @@ int32_t ProfileInt(const char* section, const char* key, int32_t fallback) {
         if (t.empty() || t[0] == ';' || t[0] == '#') continue;
         if (t.front() == '[') {
             auto close = t.find(']');
-            inSection = close != std::string::npos && SameText(Trim(t.substr(1, close - 1)), section);
+            inSection =
+                close != std::string::npos && SameText(Trim(t.substr(1, close - 1)), section);
             continue;
         }
         if (!inSection) continue;
         auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (SameText(Trim(t.substr(0, eq)), key)) return LeadingInt(Trim(t.substr(eq + 1)), fallback);
+        if (SameText(Trim(t.substr(0, eq)), key))
+            return LeadingInt(Trim(t.substr(eq + 1)), fallback);
     }
     return fallback;
 }

@@ -19,15 +19,18 @@ struct Expected {
 
 // The manifest is JSON; the fields read here are plain quoted strings, and the frame
 // lines of a file come after its name and before the next one.
-std::vector<Expected> ReadManifest(const std::filesystem::path& dir, std::vector<std::string>& corrupt) {
+std::vector<Expected> ReadManifest(const std::filesystem::path& dir,
+                                   std::vector<std::string>& corrupt) {
     std::ifstream in(dir / "manifest.json");
     std::stringstream text;
     text << in.rdbuf();
     const std::string json = text.str();
     const size_t corruptAt = json.find("\"corrupt\"");
-    static const std::regex item(R"re("file"\s*:\s*"([^"]+)"|"(frame \d+ [0-9a-f]{32} [0-9a-f]{32})")re");
+    static const std::regex item(
+        R"re("file"\s*:\s*"([^"]+)"|"(frame \d+ [0-9a-f]{32} [0-9a-f]{32})")re");
     std::vector<Expected> valid;
-    for (auto it = std::sregex_iterator(json.begin(), json.end(), item); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), item);
+         it != std::sregex_iterator(); ++it) {
         const auto& m = *it;
         if (m[1].matched && size_t(m.position()) > corruptAt)
             corrupt.push_back(m[1]);

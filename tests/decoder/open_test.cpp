@@ -18,13 +18,14 @@ writer::Video Small(uint32_t frames = 4, uint32_t headerFlags = 0) {
     return v;
 }
 
-void Put32(std::vector<uint8_t>& image, size_t at, uint32_t v) { std::memcpy(&image[at], &v, 4); }
+void Put32(std::vector<uint8_t>& image, size_t at, uint32_t v) {
+    std::memcpy(&image[at], &v, 4);
+}
 
 TEST(Open, FromADescriptorInsideALargerFileLeavesItOpen) {
     auto image = writer::WriteVideo(Small());
-    std::vector<uint8_t> outer(1000, 0x55);
-    outer.insert(outer.end(), image.begin(), image.end());
-    outer.resize(outer.size() + 777, 0x66);
+    std::vector<uint8_t> outer(1000 + image.size() + 777, 0x55);
+    std::copy(image.begin(), image.end(), outer.begin() + 1000);
     TempFile file(outer);
     int fd = ::open(file.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);

@@ -19,7 +19,8 @@ std::ostream& operator<<(std::ostream& o, const Rect& r) {
 
 std::vector<Rect> Rects(Korva* k, uint32_t mode) {
     std::vector<Rect> all;
-    while (KorvaNextDirtyRect(k, mode)) all.push_back({k->DirtyX, k->DirtyY, k->DirtyWidth, k->DirtyHeight});
+    while (KorvaNextDirtyRect(k, mode))
+        all.push_back({k->DirtyX, k->DirtyY, k->DirtyWidth, k->DirtyHeight});
     return all;
 }
 
@@ -70,7 +71,8 @@ TEST(DirtyRects, ExamplesOfMergingAndAlignment) {
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.name);
-        writer::Video v = VideoOf(t.width, t.height, {Written(t.width / 4 * (t.height / 4), t.blocks)});
+        writer::Video v =
+            VideoOf(t.width, t.height, {Written(t.width / 4 * (t.height / 4), t.blocks)});
         v.headerFlags = t.headerFlags;
         Clip c(v);
         ASSERT_NE(c.k, nullptr);
@@ -103,7 +105,11 @@ TEST(DirtyRects, ModeTwoGivesNothing) {
 TEST(DirtyRects, RectanglesCoverEveryWrittenBlock) {
     struct Shape {
         uint32_t width, height, flags;
-    } shapes[] = {{320, 200, 0}, {328, 96, 0}, {36, 40, 0}, {64, 32, writer::kDoubled}, {100, 60, writer::kInterlaced}};
+    } shapes[] = {{320, 200, 0},
+                  {328, 96, 0},
+                  {36, 40, 0},
+                  {64, 32, writer::kDoubled},
+                  {100, 60, writer::kInterlaced}};
     std::mt19937 rng(5);
     for (const auto& s : shapes) {
         for (uint32_t mode : {0u, 1u}) {
@@ -132,8 +138,10 @@ TEST(DirtyRects, RectanglesCoverEveryWrittenBlock) {
                     const uint32_t x = p.x + b % bpr * 4, y = p.y + b / bpr * 4 * rowScale;
                     bool covered = false;
                     for (const auto& r : rects)
-                        covered |= x >= r.x && x + 4 <= r.x + r.w && y >= r.y && y + 4 * rowScale <= r.y + r.h;
-                    ASSERT_TRUE(covered) << s.width << "x" << s.height << " mode " << mode << " block " << b;
+                        covered |= x >= r.x && x + 4 <= r.x + r.w && y >= r.y &&
+                                   y + 4 * rowScale <= r.y + r.h;
+                    ASSERT_TRUE(covered)
+                        << s.width << "x" << s.height << " mode " << mode << " block " << b;
                 }
             }
         }

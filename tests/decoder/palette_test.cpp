@@ -10,20 +10,25 @@ namespace {
 
 using Rgb = std::array<uint8_t, 3>;
 
-Rgb Entry(const Korva* k, int i) { return {k->Palette[3 * i], k->Palette[3 * i + 1], k->Palette[3 * i + 2]}; }
+Rgb Entry(const Korva* k, int i) {
+    return {k->Palette[3 * i], k->Palette[3 * i + 1], k->Palette[3 * i + 2]};
+}
 
 // Frame 0 sets entries 0..255 to (i/4, i%64, 63 - i/4) on the 6-bit scale; frame 1 applies
 // `commands` on top of it.
 writer::Video TwoPalettes(std::vector<uint8_t> commands) {
     std::vector<uint8_t> first;
-    for (int i = 0; i < 256; ++i) first.insert(first.end(), {uint8_t(i / 4), uint8_t(i % 64), uint8_t(63 - i / 4)});
+    for (int i = 0; i < 256; ++i)
+        first.insert(first.end(), {uint8_t(i / 4), uint8_t(i % 64), uint8_t(63 - i / 4)});
     writer::Video v = VideoOf(4, 4, {RunsOf(writer::Solid, 1), RunsOf(writer::Skip, 1)});
     v.frames[0].palette = first;
     v.frames[1].palette = commands;
     return v;
 }
 
-uint8_t Scale(int c) { return uint8_t(c * 4 + c / 16); }
+uint8_t Scale(int c) {
+    return uint8_t(c * 4 + c / 16);
+}
 
 TEST(Palette, CommandsBuildOnThePreviousPalette) {
     struct Case {
@@ -32,11 +37,15 @@ TEST(Palette, CommandsBuildOnThePreviousPalette) {
         std::vector<std::pair<int, Rgb>> expect; // entry -> colour
     } cases[] = {
         {"keep all", {0xFF, 0xFF}, {{0, {0, 0, 255}}, {255, {255, 255, 0}}}},
-        {"copy then keep", {0x40, 0x05, 0xFF, 0xFF},
+        {"copy then keep",
+         {0x40, 0x05, 0xFF, 0xFF},
          {{0, {Scale(1), Scale(5), Scale(62)}}, {1, {Scale(0), Scale(1), Scale(63)}}}},
-        {"new colour", {0x3F, 0x00, 0x20, 0xFF, 0xFE}, {{0, {255, 0, 130}}, {1, {0, Scale(1), 255}}}},
+        {"new colour",
+         {0x3F, 0x00, 0x20, 0xFF, 0xFE},
+         {{0, {255, 0, 130}}, {1, {0, Scale(1), 255}}}},
         // The copy reads the palette as it was before the chunk, not entries it rewrote.
-        {"copy from old entries", {0x00, 0x00, 0x00, 0x41, 0x00, 0xFF, 0xFC},
+        {"copy from old entries",
+         {0x00, 0x00, 0x00, 0x41, 0x00, 0xFF, 0xFC},
          {{0, {0, 0, 0}}, {1, {0, 0, 255}}, {2, {0, Scale(1), 255}}}},
     };
     for (const auto& t : cases) {
@@ -54,8 +63,10 @@ TEST(Palette, CommandsBuildOnThePreviousPalette) {
 TEST(Palette, CommandsNeverLeaveTheChunkOrThePalette) {
     // A copy whose source runs past entry 255, a keep past the end, and a chunk that ends
     // in the middle of a new colour.
-    for (const auto& commands : std::vector<std::vector<uint8_t>>{
-             {0x7F, 0x7F, 0x43, 0xFE}, {0xFF, 0xFF, 0xFF, 0xFF}, {0xC0, 0x3F}, {0x00, 0x7F, 0x7F}}) {
+    for (const auto& commands : std::vector<std::vector<uint8_t>>{{0x7F, 0x7F, 0x43, 0xFE},
+                                                                  {0xFF, 0xFF, 0xFF, 0xFF},
+                                                                  {0xC0, 0x3F},
+                                                                  {0x00, 0x7F, 0x7F}}) {
         Clip c(TwoPalettes(commands));
         ASSERT_NE(c.k, nullptr);
         KorvaDecodeFrame(c.k);
@@ -82,9 +93,12 @@ TEST(Palette, ChangeIsReportedOncePerDeliveredFrame) {
 TEST(Palette, RemapWritesTheNearestColoursOfTheGivenPalette) {
     // Frame 0 fills the picture with colour 3 (a mono block with colours 3 and 7 would do
     // the same); entries 3 and 7 are set so that their nearest given colours are known.
-    writer::Video v = VideoOf(4, 8, {{writer::Run{writer::Solid, 0, 3, {}},
-                                      writer::Run{writer::Mono, 0, 0, {writer::Block{.pair = 0x0703, .pattern = 0xFF00}}}}});
-    v.frames[0].palette = std::vector<uint8_t>{0x82, 0x3F, 0x00, 0x00, 0x82, 0x00, 0x3F, 0x00, 0xFF, 0xF7};
+    writer::Video v = VideoOf(
+        4, 8,
+        {{writer::Run{writer::Solid, 0, 3, {}},
+          writer::Run{writer::Mono, 0, 0, {writer::Block{.pair = 0x0703, .pattern = 0xFF00}}}}});
+    v.frames[0].palette =
+        std::vector<uint8_t>{0x82, 0x3F, 0x00, 0x00, 0x82, 0x00, 0x3F, 0x00, 0xFF, 0xF7};
     Clip c(v);
     ASSERT_NE(c.k, nullptr);
     struct Case {

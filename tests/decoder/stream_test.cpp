@@ -52,7 +52,8 @@ TEST(Stream, RequestsGoStraightInInBlocksAndTheirTailThroughTheRing) {
         ASSERT_NE(c.k, nullptr);
         ASSERT_EQ(c.k->DataStart, 4096u);
         EXPECT_EQ(c.k->ExtraBufferSize, 8192u);
-        EXPECT_EQ(c.k->ReadBytes - 4096, t.disk) << t.frame0; // the first 4096 are header, tables, trees
+        EXPECT_EQ(c.k->ReadBytes - 4096, t.disk)
+            << t.frame0; // the first 4096 are header, tables, trees
         EXPECT_EQ(c.k->ExtraHeld, t.held) << t.frame0;
         EXPECT_EQ(c.k->FilePosition, 4096u + t.frame0);
         EXPECT_EQ(c.k->ReadFailed, 0u);
@@ -100,7 +101,8 @@ TEST(Stream, WaitingFillsTheRingABlockAtATime) {
 TEST(Stream, FillAheadAtOpenAndSimulatedSpeed) {
     platform::UseVirtualClock(5000);
     KorvaSetReadSpeed(150000);
-    Clip c(FramesOfSizes(Sizes(100, 3000, 40)), KORVA_OPEN_SIMULATE_SPEED | KORVA_OPEN_FILL_AHEAD, 16384);
+    Clip c(FramesOfSizes(Sizes(100, 3000, 40)), KORVA_OPEN_SIMULATE_SPEED | KORVA_OPEN_FILL_AHEAD,
+           16384);
     ASSERT_NE(c.k, nullptr);
     EXPECT_EQ(c.k->SimulatedSpeed, 150000u);
     EXPECT_GE(c.k->ExtraHeld, 16384u - 4096);

@@ -29,7 +29,8 @@ TEST(Video, MonoBlockTakesHighColourWherePatternBitsAreSet) {
     c.Output(0xEE);
     KorvaDecodeFrame(c.k);
     for (uint32_t y = 0; y < 4; ++y)
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(c.At(x, y), x == 0 && y == 0 ? 0x20 : 0x10) << x << "," << y;
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(c.At(x, y), x == 0 && y == 0 ? 0x20 : 0x10) << x << "," << y;
 }
 
 TEST(Video, FullBlockRowReadsLowHighOfBThenLowHighOfA) {
@@ -46,7 +47,8 @@ TEST(Video, FullBlockRowReadsLowHighOfBThenLowHighOfA) {
 TEST(Video, SolidRunCrossesBlockRows) {
     // 320 x 200: 80 blocks a row. Blocks 70..169 solid: the rest of row 0, all of row 1,
     // 10 blocks of row 2.
-    Clip c(VideoOf(320, 200, {Join({RunsOf(Skip, 70), RunsOf(Solid, 100, 7), RunsOf(Skip, 4000 - 170)})}));
+    Clip c(VideoOf(320, 200,
+                   {Join({RunsOf(Skip, 70), RunsOf(Solid, 100, 7), RunsOf(Skip, 4000 - 170)})}));
     c.Output();
     KorvaDecodeFrame(c.k);
     for (uint32_t y = 0; y < 16; ++y) {
@@ -73,7 +75,9 @@ TEST(Video, RunLongerThanPictureEndsFrameWithoutWritingPastIt) {
 }
 
 TEST(Video, SkipRunOf2048LeavesPictureAndMapsNothing) {
-    Clip c(VideoOf(320, 200, {Join({RunsOf(Solid, 4000, 5)}), Join({{writer::Run{Skip, 63, 0, {}}}, RunsOf(Solid, 4000 - 2048, 6)})}));
+    Clip c(VideoOf(320, 200,
+                   {Join({RunsOf(Solid, 4000, 5)}),
+                    Join({{writer::Run{Skip, 63, 0, {}}}, RunsOf(Solid, 4000 - 2048, 6)})}));
     c.Output();
     KorvaDecodeFrame(c.k);
     KorvaAdvanceFrame(c.k);
@@ -128,11 +132,12 @@ TEST(Video, OutputThatCannotHoldTheFrameIsRefused) {
         uint32_t x, y, pitch, height, format;
         bool ok;
     } cases[] = {
-        {0, 0, 8, 8, 0, true},   {1, 0, 8, 8, 0, false}, {0, 1, 8, 8, 0, false},
-        {0, 0, 7, 9, 0, false},  {0, 0, 8, 8, 1, true},  {0, 0, 8, 8, 0x80000000u, false},
+        {0, 0, 8, 8, 0, true},  {1, 0, 8, 8, 0, false}, {0, 1, 8, 8, 0, false},
+        {0, 0, 7, 9, 0, false}, {0, 0, 8, 8, 1, true},  {0, 0, 8, 8, 0x80000000u, false},
     };
     for (const auto& t : cases) {
-        EXPECT_EQ(KorvaSetOutput(c.k, t.x, t.y, t.pitch, t.height, buffer.data(), t.format) != 0, t.ok)
+        EXPECT_EQ(KorvaSetOutput(c.k, t.x, t.y, t.pitch, t.height, buffer.data(), t.format) != 0,
+                  t.ok)
             << t.x << " " << t.y << " " << t.pitch << " " << t.height;
         EXPECT_EQ(c.k->Output != nullptr, t.ok);
     }
@@ -148,7 +153,7 @@ TEST(Video, EncodedPicturesDecodeExactly) {
         bool ring, cells;
         int colours;
     } cases[] = {
-        {16, 16, 5, false, true, 2},  {64, 48, 6, true, true, 256}, {38, 22, 4, false, false, 5},
+        {16, 16, 5, false, true, 2},    {64, 48, 6, true, true, 256}, {38, 22, 4, false, false, 5},
         {160, 120, 3, true, false, 40}, {4, 4, 3, false, true, 3},
     };
     for (const auto& t : cases) {

@@ -29,7 +29,8 @@ TEST(KorvaAlloc, BlocksAreAlignedAndAbsurdSizesGiveNull) {
 class Profile : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("korvane-profile-" + std::to_string(::getpid()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("korvane-profile-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
         unsetenv("KORVANE_DEBUG");

@@ -18,7 +18,8 @@ std::vector<writer::Run> RunsOf(writer::BlockType type, uint32_t blocks, uint8_t
     return runs;
 }
 
-writer::Video VideoOf(uint32_t width, uint32_t height, std::vector<std::vector<writer::Run>> frames) {
+writer::Video VideoOf(uint32_t width, uint32_t height,
+                      std::vector<std::vector<writer::Run>> frames) {
     writer::Video v;
     v.width = width;
     v.height = height;

@@ -11,7 +11,8 @@ namespace korva::test {
 
 class Clip {
   public:
-    explicit Clip(const std::vector<uint8_t>& bytes, uint32_t flags = 0, uint32_t extra = 0xFFFFFFFFu)
+    explicit Clip(const std::vector<uint8_t>& bytes, uint32_t flags = 0,
+                  uint32_t extra = 0xFFFFFFFFu)
         : file_(bytes), k(KorvaOpen(file_.c_str(), flags, extra)) {}
     explicit Clip(const writer::Video& v, uint32_t flags = 0, uint32_t extra = 0xFFFFFFFFu)
         : Clip(writer::WriteVideo(v), flags, extra) {}
@@ -40,6 +41,7 @@ class Clip {
 std::vector<writer::Run> RunsOf(writer::BlockType type, uint32_t blocks, uint8_t colour = 0);
 
 // A video of one frame per entry of `frames`, each frame's video given as runs.
-writer::Video VideoOf(uint32_t width, uint32_t height, std::vector<std::vector<writer::Run>> frames);
+writer::Video VideoOf(uint32_t width, uint32_t height,
+                      std::vector<std::vector<writer::Run>> frames);
 
 } // namespace korva::test

@@ -19,7 +19,8 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
 }
 
 TempFile::TempFile(const std::vector<uint8_t>& bytes, const std::string& suffix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string() + suffix;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "korvane-test-XXXXXX").string() + suffix;
     int fd = mkstemps(pattern.data(), int(suffix.size()));
     if (fd >= 0) {
         [[maybe_unused]] auto written = ::write(fd, bytes.data(), bytes.size());
@@ -28,6 +29,8 @@ TempFile::TempFile(const std::vector<uint8_t>& bytes, const std::string& suffix)
     path_ = pattern;
 }
 
-TempFile::~TempFile() { std::filesystem::remove(path_); }
+TempFile::~TempFile() {
+    std::filesystem::remove(path_);
+}
 
 } // namespace korva::test

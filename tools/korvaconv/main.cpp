@@ -8,13 +8,12 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: korvaconv --framemd5 FILE\n"
-    "\n"
-    "  --framemd5 FILE  decode one pass of FILE and print, per frame,\n"
-    "                   'frame <index> <picture md5> <palette md5>'\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n";
+constexpr const char* kUsage = "Usage: korvaconv --framemd5 FILE\n"
+                               "\n"
+                               "  --framemd5 FILE  decode one pass of FILE and print, per frame,\n"
+                               "                   'frame <index> <picture md5> <palette md5>'\n"
+                               "  --help           show this text\n"
+                               "  --version        show the version\n";
 
 } // namespace
 
