@@ -14,7 +14,7 @@ class BitReader {
     BitReader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
 
     // At least 56 bits are buffered afterwards.
-    inline void Refill() {
+    [[gnu::always_inline]] inline void Refill() {
         if (end_ - p_ >= 8) {
             uint64_t w;
             std::memcpy(&w, p_, 8);
@@ -50,7 +50,7 @@ class BitReader {
     uint64_t BitsPastEnd() const { return zeroBytes_ * 8 > count_ ? zeroBytes_ * 8 - count_ : 0; }
 
   private:
-    void RefillSlow() {
+    [[gnu::always_inline]] void RefillSlow() {
         while (count_ <= 56) {
             uint64_t byte = 0;
             if (p_ < end_)

@@ -65,8 +65,25 @@ inline uint32_t DecodeByte(const ByteTree& tree, BitReader& bits) {
     return e & 0xFF;
 }
 
-// One value from a big tree; the stream has at least tableBits bits buffered.
-inline uint32_t DecodeValue(const BigTree& t, uint32_t escape, BitReader& bits) {
+// What decoding reads of a tree, held by value: pixel stores may alias anything, and
+// fields read through the tree memory would be reloaded after each of them.
+struct TreeCursor {
+    const uint32_t* table;
+    uint32_t* nodes;
+    uint32_t* cell0;
+    uint32_t* cell1;
+    uint32_t* cell2;
+    uint32_t tableBits;
+};
+
+inline TreeCursor CursorOf(const BigTree& t) {
+    return {t.table, t.nodes, t.cells[0], t.cells[1], t.cells[2], t.tableBits};
+}
+
+// One value from a big tree: a table lookup resolves codes of up to tableBits bits, longer
+// codes go on bit by bit. Every value passes through the recent-value cells.
+[[gnu::always_inline]] inline uint32_t DecodeValue(const TreeCursor& t, uint32_t escape,
+                                                   BitReader& bits) {
     if (bits.Count() < 32) bits.Refill();
     const uint32_t look = t.table[bits.Peek(t.tableBits)];
     bits.Skip(look & 0xFF);
@@ -76,11 +93,13 @@ inline uint32_t DecodeValue(const BigTree& t, uint32_t escape, BitReader& bits) 
         i += bits.Bit() ? (e >> 16) * 2 : 1;
         e = t.nodes[i];
     }
-    if (e != *t.cells[0]) {
-        *t.cells[2] = *t.cells[1];
-        *t.cells[1] = *t.cells[0];
-        *t.cells[0] = e;
-    }
+    // A repeat of the most recent value leaves the cells alone. Written without a branch:
+    // whether a value repeats is as unpredictable as the picture.
+    const uint32_t c0 = *t.cell0, c1 = *t.cell1, c2 = *t.cell2;
+    const bool moved = e != c0;
+    *t.cell2 = moved ? c1 : c2;
+    *t.cell1 = moved ? c0 : c1;
+    *t.cell0 = e;
     return e >> 16;
 }
 

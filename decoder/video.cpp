@@ -54,17 +54,22 @@ struct Writer8 {
 // Returns false when the data was bad and the frame stopped early.
 template <typename Writer>
 bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& bits, const Writer& w) {
-    const BigTree& typeTree = trees->tree[kTypeTree];
-    const BigTree& pattern = trees->tree[kPatternTree];
-    const BigTree& colours = trees->tree[kColourTree];
-    const BigTree& full = trees->tree[kFullTree];
+    const TreeCursor typeTree = CursorOf(trees->tree[kTypeTree]);
+    const TreeCursor pattern = CursorOf(trees->tree[kPatternTree]);
+    const TreeCursor colours = CursorOf(trees->tree[kColourTree]);
+    const TreeCursor full = CursorOf(trees->tree[kFullTree]);
+    const bool typePresent = trees->tree[kTypeTree].present;
+    const bool monoPresent = trees->tree[kColourTree].present && trees->tree[kPatternTree].present;
+    const bool fullPresent = trees->tree[kFullTree].present;
     const uint32_t escape = trees->escape;
     uint8_t* const map = out->map;
-    const uint32_t totalBlocks = out->blocksPerRow * out->blockRows;
+    const uint32_t blocksPerRow = out->blocksPerRow;
+    const ptrdiff_t blockRowStep = out->blockRowStep;
+    const uint32_t totalBlocks = blocksPerRow * out->blockRows;
 
     uint8_t* rowStart = out->firstPixel;
     uint8_t* p = rowStart;
-    uint32_t leftInRow = out->blocksPerRow;
+    uint32_t leftInRow = blocksPerRow;
     uint32_t rowsLeft = out->blockRows;
     uint32_t boundary = 0, count = 0;
 
@@ -74,13 +79,13 @@ bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& bits, const Wr
         leftInRow -= m;
         if (leftInRow) return true;
         if (--rowsLeft == 0) return false;
-        rowStart += out->blockRowStep;
+        rowStart += blockRowStep;
         p = rowStart;
-        leftInRow = out->blocksPerRow;
+        leftInRow = blocksPerRow;
         return true;
     };
 
-    bool going = totalBlocks > 0, bad = going && !typeTree.present;
+    bool going = totalBlocks > 0, bad = going && !typePresent;
     while (going && !bad) {
         // A stream that ran out is corrupt: stop rather than paint zeros.
         if (bits.Overrun()) {
@@ -108,7 +113,7 @@ bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& bits, const Wr
 
         switch (type) {
         case 0: // mono
-            if (!colours.present || !pattern.present) bad = true;
+            if (!monoPresent) bad = true;
             if (bad) break;
             while (going && n--) {
                 const uint32_t pair = DecodeValue(colours, escape, bits);
@@ -117,7 +122,7 @@ bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& bits, const Wr
             }
             break;
         case 1: // full
-            if (!full.present) bad = true;
+            if (!fullPresent) bad = true;
             if (bad) break;
             while (going && n--) {
                 for (int row = 0; row < 4; ++row) {
