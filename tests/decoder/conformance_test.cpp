@@ -18,7 +18,7 @@ struct Expected {
 };
 
 // The manifest is JSON; the fields read here are plain quoted strings, and the frame
-// lines of a file come after its name and before the next one.
+// and track lines of a file come after its name and before the next one.
 std::vector<Expected> ReadManifest(const std::filesystem::path& dir,
                                    std::vector<std::string>& corrupt) {
     std::ifstream in(dir / "manifest.json");
@@ -27,7 +27,7 @@ std::vector<Expected> ReadManifest(const std::filesystem::path& dir,
     const std::string json = text.str();
     const size_t corruptAt = json.find("\"corrupt\"");
     static const std::regex item(
-        R"re("file"\s*:\s*"([^"]+)"|"(frame \d+ [0-9a-f]{32} [0-9a-f]{32})")re");
+        R"re("file"\s*:\s*"([^"]+)"|"((?:frame \d+ [0-9a-f]{32}|track \d+ \d+) [0-9a-f]{32})")re");
     std::vector<Expected> valid;
     for (auto it = std::sregex_iterator(json.begin(), json.end(), item);
          it != std::sregex_iterator(); ++it) {
@@ -42,7 +42,7 @@ std::vector<Expected> ReadManifest(const std::filesystem::path& dir,
     return valid;
 }
 
-TEST(Conformance, SamplesDecodeToTheManifestDigests) {
+TEST(Conformance, SamplesDecodeToTheManifestPicturesPalettesAndTracks) {
     const auto dir = SamplesDir();
     if (dir.empty()) GTEST_SKIP() << "sample folder not found";
     std::vector<std::string> corrupt;
