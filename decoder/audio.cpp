@@ -233,6 +233,8 @@ void FeedFrameSound(Korva* k) {
     const uint32_t primaryBytes = ChunkBytes(k, k->PrimaryTrack);
     p->NoChunk = primaryBytes == 0 ? 1 : 0;
     if (!p->NoChunk) {
+        // A service run on another thread must not see the run-dry flags half handled.
+        std::lock_guard<std::recursive_mutex> guard(sound::TrackMutex());
         SoundServiceIfOpen();
         for (int t = 0; t < 7; ++t)
             if (k->Tracks[t]) Feed(k, k->Tracks[t], t, ChunkBytes(k, t));
@@ -248,6 +250,7 @@ void FeedFrameSound(Korva* k) {
 void RestartTracks(Korva* k) {
     KorvaTrack* p = Primary(k);
     if (!p || p->BytesWritten == 0) return;
+    std::lock_guard<std::recursive_mutex> guard(sound::TrackMutex());
     uint32_t mine = 0;
     for (auto* t : k->Tracks) mine += t ? 1 : 0;
     if (mine != openTracks) return; // other videos share the output: leave it running
@@ -302,6 +305,7 @@ extern "C" void KorvaSoundService(void) {
 extern "C" uint32_t KorvaSetSound(Korva* k, uint32_t on) {
     if (!k) return 0;
     const auto* backEnd = sound::Active();
+    std::unique_lock<std::recursive_mutex> guard(sound::TrackMutex());
     if (!on) {
         if (!k->SoundPaused) {
             k->PauseFrame = k->CurrentFrame;

@@ -2,7 +2,7 @@
 # Installs what building and testing need, from Debian's packages.
 set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
-          libbenchmark-dev libssl-dev)
+          libbenchmark-dev libssl-dev libsdl2-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

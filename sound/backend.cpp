@@ -2,14 +2,15 @@
 
 #include <atomic>
 
+#include "sound/waveout.h"
+
 namespace korva::sound {
 namespace {
 std::atomic<const BackEnd*> installed{nullptr};
 } // namespace
 
-// No playing back end is built in yet: without one chosen, tracks stay closed.
 const BackEnd* DefaultBackEnd() {
-    return nullptr;
+    return WaveOutBackEnd();
 }
 
 const BackEnd* Active() {
@@ -24,6 +25,11 @@ const BackEnd* Install(const BackEnd* backEnd) {
 
 void UninstallForTests() {
     installed.store(nullptr);
+}
+
+std::recursive_mutex& TrackMutex() {
+    static std::recursive_mutex m;
+    return m;
 }
 
 } // namespace korva::sound

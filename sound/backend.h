@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "sound/korva_sound.h"
 
@@ -28,6 +29,10 @@ const BackEnd* Active();
 const BackEnd* Install(const BackEnd* backEnd);
 // Tests and tools start a fresh process state: only when no track is open.
 void UninstallForTests();
+
+// Track operations and ring changes on the caller's thread hold this lock; a service run
+// from another thread only tries it, and skips its turn while it is taken.
+std::recursive_mutex& TrackMutex();
 
 // Silence of the track's sample format.
 inline uint8_t SilenceByte(const KorvaTrack* t) {

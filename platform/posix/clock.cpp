@@ -2,11 +2,25 @@
 
 #include <atomic>
 #include <ctime>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 namespace korva::platform {
 namespace {
 std::atomic<bool> virtualClock{false};
 std::atomic<uint32_t> virtualNow{0};
+
+// Calls hold the mutex so that removing a listener waits for a call in progress.
+std::mutex listenersMutex;
+std::vector<std::pair<int, std::function<void(uint32_t)>>> listeners;
+int lastListenerId = 0;
+
+void VirtualClockMoved(uint32_t ms) {
+    if (ms == 0) return;
+    std::lock_guard lock(listenersMutex);
+    for (auto& entry : listeners) entry.second(ms);
+}
 
 uint64_t MonotonicMs() {
     timespec ts{};
@@ -23,6 +37,7 @@ uint32_t Milliseconds() {
 void Sleep(uint32_t ms) {
     if (virtualClock.load(std::memory_order_relaxed)) {
         virtualNow.fetch_add(ms);
+        VirtualClockMoved(ms);
         return;
     }
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
@@ -45,6 +60,18 @@ bool ClockIsVirtual() {
 
 void AdvanceClock(uint32_t ms) {
     virtualNow.fetch_add(ms);
+    if (virtualClock.load()) VirtualClockMoved(ms);
+}
+
+int AddVirtualClockListener(std::function<void(uint32_t ms)> listener) {
+    std::lock_guard lock(listenersMutex);
+    listeners.emplace_back(++lastListenerId, std::move(listener));
+    return lastListenerId;
+}
+
+void RemoveVirtualClockListener(int id) {
+    std::lock_guard lock(listenersMutex);
+    std::erase_if(listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
 } // namespace korva::platform

@@ -1,0 +1,75 @@
+// The mixer behind the sound output: channels that each convert their own PCM format and
+// rate to int16 stereo at the output rate, summed with clipping. An output device (SDL's
+// audio thread or the headless clock) pulls mixed frames; the back ends feed channels from
+// the main thread and from their timer thread. Every call is thread-safe.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/sound_output.h"
+
+namespace korva::platform {
+
+class SoundMixer {
+  public:
+    // Rates outside this range are refused, for channels and for the output: beyond it the
+    // converter either fails or would turn a handful of input frames into megabytes.
+    static constexpr uint32_t kMinRate = 1000;
+    static constexpr uint32_t kMaxRate = 384000;
+    static constexpr size_t kMaxChannels = 256;     // 32 videos of 7 tracks, and room to spare
+    static constexpr size_t kMaxQueuedBuffers = 64; // per wave channel
+    static constexpr uint32_t kMaxLoopBytes = 64u << 20;
+    static constexpr uint32_t kBlockFrames = 1024; // frames mixed in one go
+
+    explicit SoundMixer(uint32_t outputRate = 44100);
+    ~SoundMixer();
+    SoundMixer(const SoundMixer&) = delete;
+    SoundMixer& operator=(const SoundMixer&) = delete;
+
+    // Closes every channel and starts counting again at `outputRate`; false for a rate
+    // outside the range (nothing changes then).
+    bool Restart(uint32_t outputRate);
+    uint32_t OutputRate() const;
+
+    // The channel operations of sound_output.h; ids are never reused.
+    int OpenWave(const PcmFormat& format);
+    bool WriteWave(int channel, WaveBuffer* buffer);
+    void ResetWave(int channel);
+    int OpenLoop(const PcmFormat& format, uint32_t bytes);
+    void WriteLoop(int channel, uint32_t offset, const uint8_t* data, uint32_t length);
+    void PlayLoop(int channel);
+    void StopLoop(int channel);
+    void SetLoopPosition(int channel, uint32_t offset);
+    uint32_t LoopCursor(int channel);
+    void Close(int channel); // either kind; queued wave buffers are marked done
+    void CloseAll();
+
+    // Writes `frames` interleaved stereo frames (2 x frames samples).
+    void Mix(int16_t* out, uint32_t frames);
+    // Counts `frames` of silence as mixed, without mixing, when no channel has anything to
+    // play; false (and nothing counted) otherwise.
+    bool SkipIfSilent(uint64_t frames);
+    uint64_t FramesMixed() const { return framesMixed_.load(std::memory_order_relaxed); }
+
+  private:
+    struct Channel;
+    int Open(const PcmFormat& format, bool loop, uint32_t bytes);
+    Channel* Find(int id, bool loop);
+    void MixBlock(int16_t* out, uint32_t frames);
+
+    mutable std::mutex mutex_;
+    uint32_t outputRate_;
+    int lastId_ = 0;
+    std::vector<std::unique_ptr<Channel>> channels_;
+    std::atomic<uint64_t> framesMixed_{0};
+    // Scratch for one block, kept here so that mixing never allocates.
+    std::array<int32_t, 2 * kBlockFrames> sum_{};
+    std::array<int16_t, 2 * kBlockFrames> converted_{};
+};
+
+} // namespace korva::platform
