@@ -62,19 +62,21 @@ const std::string& ClipPath(const std::string& name) {
     return clip.file->path();
 }
 
-void DecodeFrames(benchmark::State& state, const std::string& name) {
+// heightMode: KORVA_OPEN_PLAIN_HEIGHT or KORVA_OPEN_DOUBLED; format: KorvaSetOutput's.
+void DecodeFramesAs(benchmark::State& state, const std::string& name, uint32_t heightMode,
+                    uint32_t format) {
     if (name.ends_with(".krv") && korva::test::SamplesDir().empty()) {
         state.SkipWithError("sample folder not found");
         return;
     }
-    Korva* k = KorvaOpen(ClipPath(name).c_str(), KORVA_OPEN_PRELOAD | KORVA_OPEN_PLAIN_HEIGHT,
-                         0xFFFFFFFFu);
+    Korva* k = KorvaOpen(ClipPath(name).c_str(), KORVA_OPEN_PRELOAD | heightMode, 0xFFFFFFFFu);
     if (!k) {
         state.SkipWithError("cannot open");
         return;
     }
-    std::vector<uint8_t> picture(size_t(k->Width) * k->Height);
-    KorvaSetOutput(k, 0, 0, k->Width, k->Height, picture.data(), 0);
+    const uint32_t pitch = k->Width * (format & KORVA_OUTPUT_16BIT_MASK ? 2 : 1);
+    std::vector<uint8_t> picture(size_t(pitch) * k->Height);
+    KorvaSetOutput(k, 0, 0, pitch, k->Height, picture.data(), format);
     for (auto _ : state) {
         KorvaDecodeFrame(k);
         KorvaAdvanceFrame(k); // wraps to frame 0 after the last
@@ -86,6 +88,10 @@ void DecodeFrames(benchmark::State& state, const std::string& name) {
     state.counters["MP/s"] =
         benchmark::Counter(double(state.iterations()) * pixels / 1e6, benchmark::Counter::kIsRate);
     KorvaClose(k);
+}
+
+void DecodeFrames(benchmark::State& state, const std::string& name) {
+    DecodeFramesAs(state, name, KORVA_OPEN_PLAIN_HEIGHT, 0);
 }
 
 void MemsetPicture(benchmark::State& state) {
@@ -106,6 +112,13 @@ BENCHMARK_CAPTURE(DecodeFrames, typical_320x200, std::string("typical320x200"));
 BENCHMARK_CAPTURE(DecodeFrames, typical_640x480, std::string("typical640x480"));
 BENCHMARK_CAPTURE(DecodeFrames, sample_p01_320x200, std::string("p01_320x200_scene.krv"));
 BENCHMARK_CAPTURE(DecodeFrames, sample_p06_640x480, std::string("p06_640x480_stereo16.krv"));
+// The same frames as 16-bit pixels and with every row doubled (MP/s of output pixels).
+BENCHMARK_CAPTURE(DecodeFramesAs, typical_640x480_565, std::string("typical640x480"),
+                  KORVA_OPEN_PLAIN_HEIGHT, 0xC0000000u);
+BENCHMARK_CAPTURE(DecodeFramesAs, typical_640x480_doubled, std::string("typical640x480"),
+                  KORVA_OPEN_DOUBLED, 0u);
+BENCHMARK_CAPTURE(DecodeFramesAs, typical_640x480_565_doubled, std::string("typical640x480"),
+                  KORVA_OPEN_DOUBLED, 0xC0000000u);
 BENCHMARK(MemsetPicture)->Args({320, 200})->Args({640, 480});
 
 } // namespace

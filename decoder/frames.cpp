@@ -1,4 +1,5 @@
 // Frame sequencing and timing: set-up, decode, advance, seek and the wait for the next frame.
+#include "blit/colour_table.h"
 #include "decoder/output.h"
 #include "decoder/record.h"
 #include "platform/clock.h"
@@ -112,6 +113,10 @@ extern "C" uint32_t KorvaDecodeFrame(Korva* k) {
             ++k->FramesSkipped;
         } else {
             k->RectState = 1;
+            // 16-bit writers read the palette's colours; from the first palette on they are
+            // brought up to date before every frame.
+            if (k->Output->colourTable && k->ColourTableStale)
+                BuildColourTable(k->Palette, k->Output->pixelFormat, k->Output->colourTable);
             DecodeFrameVideo(k);
         }
     }

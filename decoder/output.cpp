@@ -204,13 +204,8 @@ extern "C" uint32_t KorvaSetOutput(Korva* k, uint32_t x, uint32_t y, uint32_t pi
     const bool doubled = k->Flags & KORVA_OPEN_DOUBLED;
     const bool interlaced = k->Flags & KORVA_OPEN_INTERLACED;
     const uint32_t p = wide ? 2 : 1;
-    // Only 8-bit pixels at one row per coded row are written so far.
-    if (wide || doubled) {
-        Debug("Output format not available\r\n");
-        KorvaSetOutput(k, 0, 0, 0, 0, nullptr, 0);
-        return 0;
-    }
-    // The frame must lie inside the caller's buffer: no write may leave it.
+    // The frame must lie inside the caller's buffer: no write may leave it. The pitch is in
+    // bytes; Height already counts the doubled or interlaced rows.
     if (uint64_t(x) + k->Width > pitch / p || uint64_t(y) + k->Height > bufferHeight) {
         Debug("Output buffer too small for the frame\r\n");
         KorvaSetOutput(k, 0, 0, 0, 0, nullptr, 0);

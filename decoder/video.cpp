@@ -1,6 +1,7 @@
 // Decoding a frame's video: runs of 4x4 blocks written straight into the output.
 #include <array>
 
+#include "blit/block_writers.h"
 #include "decoder/output.h"
 #include "decoder/record.h"
 #include "decoder/trees.h"
@@ -160,7 +161,16 @@ void DecodeFrameVideo(Korva* k) {
     }
     ResetCells(k->Trees);
     BitReader bits(k->VideoData, k->FrameData + k->CurrentFrameSize);
-    if (!DecodeBlocks(k->Trees, out, bits, Writer8{out->rowStep})) ++k->BadFrames;
+    // The writer set is chosen once per frame from the output's format and row doubling.
+    const ptrdiff_t rs = out->rowStep;
+    bool ok;
+    if (out->pixelFormat == 0)
+        ok = out->doubled ? DecodeBlocks(k->Trees, out, bits, Writer8Doubled{rs})
+                          : DecodeBlocks(k->Trees, out, bits, Writer8{rs});
+    else
+        ok = out->doubled ? DecodeBlocks(k->Trees, out, bits, Writer16<2>{rs, out->colourTable})
+                          : DecodeBlocks(k->Trees, out, bits, Writer16<1>{rs, out->colourTable});
+    if (!ok) ++k->BadFrames;
 }
 
 } // namespace korva

@@ -29,10 +29,11 @@ int MemoryFile(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int fd = MemoryFile(data, size);
     if (fd < 0) return 0;
-    // Flags come from the image itself so that buffering and height modes get fuzzed.
-    // Doubled output is not written yet, so that mode is asked as plain height.
+    // Flags come from the image itself so that buffering, height modes and output layouts
+    // get fuzzed.
     static constexpr uint32_t kHeightModes[4] = {0, KORVA_OPEN_INTERLACED, KORVA_OPEN_PLAIN_HEIGHT,
-                                                 KORVA_OPEN_PLAIN_HEIGHT};
+                                                 KORVA_OPEN_DOUBLED};
+    static constexpr uint32_t kFormats[4] = {0, 0x80000000u, 0xC0000000u, 0x40000000u};
     uint32_t flags = KORVA_OPEN_HANDLE;
     if (size > 101) {
         if (data[100] & 1) flags |= KORVA_OPEN_PRELOAD;
@@ -42,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (k) {
         // Keep pictures small enough for many runs a second.
         if (uint64_t(k->Width) * k->Height <= (1u << 20)) {
-            std::vector<uint8_t> picture(size_t(k->Width + 8) * (k->Height + 3));
-            if (KorvaSetOutput(k, 3, 1, k->Width + 8, k->Height + 3, picture.data(),
-                               size > 102 ? data[102] & 1 : 0)) {
+            const uint32_t format = size > 102 ? (data[102] & 1) | kFormats[data[102] >> 1 & 3] : 0;
+            const uint32_t pitch = (k->Width + 8) * (format & KORVA_OUTPUT_16BIT_MASK ? 2 : 1);
+            std::vector<uint8_t> picture(size_t(pitch) * (k->Height + 3));
+            if (KorvaSetOutput(k, 3, 1, pitch, k->Height + 3, picture.data(), format)) {
                 const uint32_t frames = k->Frames < 64 ? k->Frames : 64;
                 for (uint32_t i = 0; i < 2 * frames + 2 && !k->ReadFailed; ++i) {
                     KorvaDecodeFrame(k);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and shows the bundled demo video's frame digests.
+# Installs what is needed, builds, and plays the bundled demo video with its sound and the
+# playback summary: in a window when there is a display, headless otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh release
-build/release/tools/korvaconv --framemd5 build/release/demo.krv
+build/release/player/korvaplay /S build/release/demo.krv

@@ -186,6 +186,22 @@ TEST(EncodePictures, UnchangedPaletteSendsNoChunk) {
     EXPECT_EQ(layout.frameTypes, (std::vector<uint8_t>{1, 1, 0}));
 }
 
+TEST(EncodePictures, LowerQualityAndMorePassesGiveSmallerFiles) {
+    std::vector<Picture> pictures = Scene(64, 48, 8);
+    // Shades that differ by one step, so that lossy coding has something to merge.
+    for (Picture& p : pictures)
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c) p.palette6[3 * i + c] = uint8_t(i / 4);
+    auto size = [&](int quality, unsigned passes) {
+        EncodeOptions o;
+        o.quality = quality;
+        o.passes = passes;
+        return WriteVideo(EncodePictures(64, 48, pictures, o)).size();
+    };
+    EXPECT_LE(size(100, 2), size(100, 1));
+    EXPECT_LT(size(50, 2), size(100, 2));
+}
+
 TEST(EncodePictures, PicturesOfTheWrongSizeAreRefused) {
     std::vector<Picture> pictures(1);
     pictures[0].pixels.resize(15);

@@ -171,6 +171,48 @@ TEST(WriteVideo, TreesOfUnusedBlockTypesAreAbsent) {
     EXPECT_EQ(layout.treePresent, (std::array<bool, 4>{false, false, false, true}));
 }
 
+TEST(WriteVideo, ChosenCellsNeverCostMoreThanAllOrNone) {
+    // Values that repeat at once (cells pay), values that never repeat (they do not), and
+    // values that alternate (only the second cell pays).
+    const std::vector<std::vector<uint16_t>> patterns = {
+        {7, 7, 7, 7, 9, 9, 9, 9, 7, 7, 7, 7},
+        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+        {3, 5, 3, 5, 3, 5, 3, 5, 3, 5, 3, 5},
+    };
+    for (const auto& values : patterns) {
+        Video v;
+        v.width = 4 * 12;
+        v.height = 4;
+        for (int frame = 0; frame < 20; ++frame) {
+            writer::Run run{Mono, 11, 0, {}};
+            for (uint16_t value : values) {
+                Block b;
+                b.pair = static_cast<uint16_t>(0x0100 + value);
+                b.pattern = value;
+                run.blocks.push_back(b);
+            }
+            Frame f;
+            f.runs = {run};
+            v.frames.push_back(f);
+        }
+        auto size = [&](bool useCells, bool choose) {
+            Video w = v;
+            for (TreeOptions& t : w.trees) {
+                t.useCells = useCells;
+                t.chooseCells = choose;
+            }
+            const std::vector<uint8_t> bytes = WriteVideo(w);
+            testing::DecodedVideo d = testing::ReadVideo(bytes);
+            EXPECT_EQ(d.decoded.back().picture,
+                      testing::ReadVideo(WriteVideo(v)).decoded.back().picture);
+            return bytes.size();
+        };
+        const size_t chosen = size(true, true);
+        EXPECT_LE(chosen, size(false, false)) << values[1];
+        EXPECT_LE(chosen, size(true, false)) << values[1];
+    }
+}
+
 TEST(WriteVideo, ImpossibleRequestsAreRefused) {
     EXPECT_THROW(WriteVideo(Video{}), std::invalid_argument);
     Video ringOnly = TinyVideo(1);

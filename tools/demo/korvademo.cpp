@@ -1,14 +1,17 @@
-// korvademo: writes the demo video, a small deterministic scene with colour cycling and a
-// tune, to the path given as its argument.
+// korvademo: draws the demo video's frames (palette PNGs, a small deterministic scene with
+// colour cycling) and its tune (a WAV file) into the folder given as its argument, for
+// korvaenc to encode.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
-#include "tools/writer/audio_writer.h"
+#include "tools/common/png_file.h"
+#include "tools/common/sound_file.h"
+#include "tools/writer/colour_quantiser.h"
 #include "tools/writer/picture_encoder.h"
-#include "tools/writer/video_writer.h"
 
 namespace {
 
@@ -140,36 +143,32 @@ std::vector<uint8_t> Tune(size_t samples) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: korvademo OUTPUT.krv\n");
+        std::fprintf(stderr, "usage: korvademo FOLDER\n");
         return 2;
     }
-
-    std::vector<Picture> pictures(kFrames);
-    for (int f = 0; f < kFrames; ++f) {
-        pictures[f].pixels.assign(size_t(kWidth) * kHeight, 0);
-        Palette(pictures[f], f);
-        Scene(pictures[f], f);
-    }
-
-    // Each frame carries the samples that play while it shows.
-    auto samplesBefore = [](int frame) {
-        return size_t(uint64_t(frame) * kSampleRate * kFrameTiming / 1000);
-    };
-    std::vector<uint8_t> tune = Tune(samplesBefore(kFrames));
-    korva::writer::EncodeOptions options;
-    options.frameTiming = kFrameTiming;
-    options.audioFormat[0] = kSampleRate | korva::writer::kAudioExists;
-    options.audio.resize(kFrames);
-    for (int f = 0; f < kFrames; ++f)
-        options.audio[f][0].assign(tune.begin() + ptrdiff_t(samplesBefore(f)),
-                                   tune.begin() + ptrdiff_t(samplesBefore(f + 1)));
-
-    std::vector<uint8_t> file = korva::writer::WriteVideo(
-        korva::writer::EncodePictures(kWidth, kHeight, pictures, options));
-    std::ofstream out(argv[1], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    if (!out) {
-        std::fprintf(stderr, "korvademo: cannot write %s\n", argv[1]);
+    const std::filesystem::path folder = argv[1];
+    try {
+        std::filesystem::create_directories(folder / "frames");
+        for (int f = 0; f < kFrames; ++f) {
+            Picture p;
+            p.pixels.assign(size_t(kWidth) * kHeight, 0);
+            Palette(p, f);
+            Scene(p, f);
+            std::array<uint8_t, 768> palette8{};
+            for (size_t i = 0; i < palette8.size(); ++i)
+                palette8[i] = korva::writer::Scale6(p.palette6[i]);
+            char name[48];
+            std::snprintf(name, sizeof name, "frame%03d.png", f);
+            korva::tools::WriteIndexedPng((folder / "frames" / name).string(), kWidth, kHeight,
+                                          p.pixels, palette8);
+        }
+        // As long as the frames show: korvaenc gives each frame the samples that play while
+        // it shows.
+        korva::tools::Sound tune{
+            kSampleRate, 1, 8, Tune(size_t(uint64_t(kFrames) * kSampleRate * kFrameTiming / 1000))};
+        korva::tools::WriteWav((folder / "tune.wav").string(), tune);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvademo: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -10,7 +10,7 @@ BigTreeWriter::BigTreeWriter(const TreeOptions& options)
     // With two equal markers only the first becomes a cell; the later cell is a spare the
     // decoder never returns, so nothing may be sent through it.
     for (unsigned k = 0; k < 3; ++k) {
-        cellUsable_[k] = options.useCells;
+        cellUsable_[k] = options.useCells && options.cells[k];
         for (unsigned j = 0; j < k; ++j)
             if (options.markers[k] && options.markers[j] == options.markers[k])
                 cellUsable_[k] = false;
@@ -104,6 +104,14 @@ void BigTreeWriter::write(BitWriter& w) const {
         low_.put(out, v & 0xFF);
         high_.put(out, v >> 8);
     });
+}
+
+uint64_t BigTreeWriter::totalBits() const {
+    BitWriter w;
+    write(w);
+    uint64_t bits = w.bitCount();
+    for (const Leaf& leaf : code_.leaves()) bits += weights_[leaf.symbol] * leaf.length;
+    return bits;
 }
 
 uint32_t BigTreeWriter::nodeArrayBytes() const {

@@ -20,6 +20,10 @@ struct TreeOptions {
                          // a tree that nothing uses and that has no weights is absent anyway
     std::array<std::optional<uint16_t>, 3> markers; // unset -> values no leaf sends
     bool useCells = false; // code repeats through recent-value cells where they exist
+    std::array<bool, 3> cells{true, true, true}; // with useCells: which cells may be used
+    // WriteVideo tries every choice of cells and keeps the one that makes the tree and its
+    // values take the fewest bits.
+    bool chooseCells = false;
     // Huffman weights that replace the counted ones, by value; a value listed here gets a
     // leaf even when nothing sends it. Lets tests force deep codes or a present, unused tree.
     std::map<uint16_t, uint64_t> weights;
@@ -58,6 +62,8 @@ class BigTreeWriter {
     void put(BitWriter& w, uint16_t value) { code_.put(w, next(value)); }
 
     bool present() const { return !code_.empty(); }
+    // Bits the tree takes in the tree block plus bits of all the values counted.
+    uint64_t totalBits() const;
     // Presence bit, then for a present tree: both byte trees, the markers, the tree.
     void write(BitWriter& w) const;
     // Node array bytes for the header: the tree's entries plus room for three spare cells.

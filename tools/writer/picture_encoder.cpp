@@ -1,115 +1,88 @@
 #include "tools/writer/picture_encoder.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
+#include "tools/writer/frame_coder.h"
+
 #include "tools/writer/palette_commands.h"
-#include "tools/writer/run_lengths.h"
 
 namespace korva::writer {
 
 namespace {
 
-struct BlockChoice {
-    BlockType type;
-    uint8_t colour;
-    Block payload;
-};
-
-BlockChoice ChooseBlock(const std::array<uint8_t, 16>& px, const uint8_t* previous,
-                        uint32_t width) {
-    if (previous) {
-        bool same = true;
-        for (unsigned k = 0; k < 16 && same; ++k) same = px[k] == previous[(k / 4) * width + k % 4];
-        if (same) return {Skip, 0, {}};
-    }
-    uint8_t c0 = px[0], c1 = px[0];
-    bool third = false;
-    for (uint8_t p : px) {
-        if (p == c0) continue;
-        if (c1 == c0)
-            c1 = p;
-        else if (p != c1)
-            third = true;
-    }
-    if (c0 == c1) return {Solid, c0, {}};
-    Block b;
-    if (!third) {
-        // One order per colour pair, so the same two colours always send the same value.
-        uint8_t lo = std::min(c0, c1), hi = std::max(c0, c1);
-        b.pair = static_cast<uint16_t>(lo | hi << 8);
-        for (unsigned k = 0; k < 16; ++k)
-            if (px[k] == hi) b.pattern |= static_cast<uint16_t>(1u << k);
-        return {Mono, 0, b};
-    }
-    for (unsigned r = 0; r < 4; ++r) {
-        b.b[r] = static_cast<uint16_t>(px[4 * r] | px[4 * r + 1] << 8);
-        b.a[r] = static_cast<uint16_t>(px[4 * r + 2] | px[4 * r + 3] << 8);
-    }
-    return {Full, 0, b};
-}
-
-// Collects blocks into runs of one type (and one colour for solid runs) and cuts each run
-// into the codes that exist.
-class RunBuilder {
-  public:
-    explicit RunBuilder(std::vector<Run>& out) : out_(out) {}
-
-    void add(const BlockChoice& c) {
-        if (count_ > 0 && (c.type != type_ || (c.type == Solid && c.colour != colour_)))
-            flush(false);
-        type_ = c.type;
-        colour_ = c.colour;
-        ++count_;
-        if (c.type == Mono || c.type == Full) payloads_.push_back(c.payload);
-    }
-    void finish() {
-        if (count_ > 0) flush(true);
-    }
-
-  private:
-    void flush(bool endsFrame) {
-        size_t next = 0;
-        for (uint8_t code : CutRun(count_, endsFrame)) {
-            Run run{type_, code, type_ == Solid ? colour_ : uint8_t{0}, {}};
-            size_t take = std::min<size_t>(RunLength(code), payloads_.size() - next);
-            if (!payloads_.empty())
-                run.blocks.assign(payloads_.begin() + static_cast<ptrdiff_t>(next),
-                                  payloads_.begin() + static_cast<ptrdiff_t>(next + take));
-            next += take;
-            out_.push_back(std::move(run));
-        }
-        payloads_.clear();
-        count_ = 0;
-    }
-
-    std::vector<Run>& out_;
-    BlockType type_ = Skip;
-    uint8_t colour_ = 0;
-    uint32_t count_ = 0;
-    std::vector<Block> payloads_;
-};
-
 void CheckPicture(const Picture& p, uint32_t width, uint32_t height) {
     if (p.pixels.size() != size_t{width} * height)
         throw std::invalid_argument("picture size does not match width x height");
+    for (uint8_t c : p.palette6)
+        if (c > 63) throw std::invalid_argument("palette component above 63");
 }
 
-Frame CodeFrame(uint32_t width, uint32_t height, const Picture& picture, const Picture* previous,
-                const Palette6& previousPalette, bool forcePalette) {
-    Frame f;
-    if (forcePalette || picture.palette6 != previousPalette)
-        f.palette = PaletteCommands(previousPalette, picture.palette6);
-    f.runs = PictureRuns(width, height, picture.pixels,
-                         previous ? std::span<const uint8_t>(previous->pixels)
-                                  : std::span<const uint8_t>());
-    return f;
+Rgb8Palette Colours(const Palette6& p6) {
+    Rgb8Palette out{};
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(p6[i] * 4 + p6[i] / 16);
+    return out;
 }
 
 void AddAudio(Frame& f, const EncodeOptions& o, size_t index) {
     if (index >= o.audio.size()) return;
     for (unsigned t = 0; t < 7; ++t)
         if (!o.audio[index][t].empty()) f.audio[t] = o.audio[index][t];
+}
+
+// One coding of all frames, each block's type chosen by the model (or greedily without one).
+std::vector<std::vector<Run>> CodeAll(uint32_t width, uint32_t height,
+                                      const std::vector<Picture>& pictures, const EncodeOptions& o,
+                                      const CostModel* model,
+                                      const std::function<void()>& frameDone) {
+    const Tolerance tolerance = Tolerance::ForQuality(o.quality);
+    std::vector<std::vector<Run>> frames;
+    Screen screen{width, height, {}};
+    std::vector<uint8_t> first;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        frames.push_back(
+            CodeFrame(pictures[i].pixels, Colours(pictures[i].palette6), tolerance, screen, model));
+        if (i == 0) first = screen.pixels;
+        frameDone();
+    }
+    if (o.ringFrame) {
+        // Decoded on top of the last picture, the ring frame brings back exactly what frame 0
+        // showed, since frame 1 was coded against that.
+        frames.push_back(
+            CodeFrame(first, Colours(pictures[0].palette6), Tolerance{}, screen, model));
+    }
+    return frames;
+}
+
+Video Assemble(uint32_t width, uint32_t height, const std::vector<Picture>& pictures,
+               const EncodeOptions& o, std::vector<std::vector<Run>> runs) {
+    Video v;
+    v.width = width;
+    v.height = height;
+    v.frameTiming = o.frameTiming;
+    v.headerFlags = o.headerFlags | (o.ringFrame ? kRingFrame : 0);
+    v.audioFormat = o.audioFormat;
+    for (TreeOptions& t : v.trees) {
+        t.useCells = o.useCells;
+        t.chooseCells = o.useCells && o.chooseCells;
+    }
+
+    // Frame 0 builds on the all-black palette the decoder starts from, and always carries a
+    // palette so that a player gets one with the first picture.
+    Palette6 palette{};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Picture& p = pictures[i < pictures.size() ? i : 0];
+        Frame f;
+        if (i == 0 || p.palette6 != palette) f.palette = PaletteCommands(palette, p.palette6);
+        palette = p.palette6;
+        f.runs = std::move(runs[i]);
+        // The ring frame stands in for frame 0 when the video loops, and so does its sound
+        // unless it has its own.
+        AddAudio(f, o, i < pictures.size() || o.audio.size() > pictures.size() ? i : 0);
+        v.frames.push_back(std::move(f));
+    }
+    return v;
 }
 
 } // namespace
@@ -119,18 +92,8 @@ std::vector<Run> PictureRuns(uint32_t width, uint32_t height, std::span<const ui
     const size_t pixels = size_t{width} * height;
     if (picture.size() != pixels || (!previous.empty() && previous.size() != pixels))
         throw std::invalid_argument("picture size does not match width x height");
-    std::vector<Run> runs;
-    RunBuilder builder(runs);
-    std::array<uint8_t, 16> px{};
-    for (uint32_t by = 0; by < height / 4; ++by)
-        for (uint32_t bx = 0; bx < width / 4; ++bx) {
-            size_t origin = size_t{by} * 4 * width + size_t{bx} * 4;
-            for (unsigned k = 0; k < 16; ++k) px[k] = picture[origin + (k / 4) * width + k % 4];
-            builder.add(
-                ChooseBlock(px, previous.empty() ? nullptr : previous.data() + origin, width));
-        }
-    builder.finish();
-    return runs;
+    Screen screen{width, height, {previous.begin(), previous.end()}};
+    return CodeFrame(picture, Rgb8Palette{}, Tolerance{}, screen);
 }
 
 Video EncodePictures(uint32_t width, uint32_t height, const std::vector<Picture>& pictures,
@@ -140,30 +103,28 @@ Video EncodePictures(uint32_t width, uint32_t height, const std::vector<Picture>
     if (width < 4 || height < 4) throw std::invalid_argument("pictures smaller than one block");
     for (const Picture& p : pictures) CheckPicture(p, width, height);
 
-    Video v;
-    v.width = width;
-    v.height = height;
-    v.frameTiming = o.frameTiming;
-    v.headerFlags = o.headerFlags | (o.ringFrame ? kRingFrame : 0);
-    v.audioFormat = o.audioFormat;
-    for (TreeOptions& t : v.trees) t.useCells = o.useCells;
+    const unsigned passes = std::max(1u, o.passes);
+    size_t done = 0;
+    const size_t total = size_t{passes} * pictures.size();
+    auto frameDone = [&] {
+        if (o.progress) o.progress(std::min(++done, total), total);
+    };
 
-    // Frame 0 builds on the all-black palette the decoder starts from, and always carries a
-    // palette so that a player gets one with the first picture.
-    Palette6 palette{};
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        const Picture* previous = i == 0 ? nullptr : &pictures[i - 1];
-        v.frames.push_back(CodeFrame(width, height, pictures[i], previous, palette, i == 0));
-        AddAudio(v.frames.back(), o, i);
-        palette = pictures[i].palette6;
+    // The first pass chooses block by block; later ones price every choice with the codes
+    // the previous pass led to. The smallest file wins.
+    std::optional<Video> best;
+    size_t bestSize = 0;
+    std::optional<CostModel> model;
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        std::vector<std::vector<Run>> runs =
+            CodeAll(width, height, pictures, o, model ? &*model : nullptr, frameDone);
+        if (pass + 1 < passes) model = CostModel::FromFrames(runs);
+        Video v = Assemble(width, height, pictures, o, std::move(runs));
+        if (passes == 1) return v;
+        const size_t size = WriteVideo(v).size();
+        if (!best || size < bestSize) best = std::move(v), bestSize = size;
     }
-    if (o.ringFrame) {
-        // Decoded on top of the last picture, the ring frame brings back frame 0, so a loop
-        // goes on with frame 1.
-        v.frames.push_back(CodeFrame(width, height, pictures[0], &pictures.back(), palette, false));
-        AddAudio(v.frames.back(), o, o.audio.size() > pictures.size() ? pictures.size() : 0);
-    }
-    return v;
+    return std::move(*best);
 }
 
 } // namespace korva::writer

@@ -1,6 +1,7 @@
 #include "tools/writer/video_writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,15 +36,53 @@ void PutWord(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// The values of one tree in decoding order, with the positions where frames begin.
+struct TreeValues {
+    std::vector<uint16_t> values;
+    std::vector<size_t> frameStarts;
+};
+
+BigTreeWriter Count(const TreeOptions& o, const TreeValues& tv) {
+    BigTreeWriter t(o);
+    size_t nextFrame = 0;
+    for (size_t i = 0; i < tv.values.size(); ++i) {
+        while (nextFrame < tv.frameStarts.size() && tv.frameStarts[nextFrame] == i) {
+            t.startFrame();
+            ++nextFrame;
+        }
+        t.count(tv.values[i]);
+    }
+    t.finish();
+    return t;
+}
+
+// Cells help where values repeat soon, but each cell used is one more leaf: try every
+// choice and keep the smallest.
+BigTreeWriter CountChoosingCells(const TreeOptions& o, const TreeValues& tv) {
+    std::optional<BigTreeWriter> best;
+    uint64_t bestBits = 0;
+    for (unsigned mask = 0; mask < 8; ++mask) {
+        TreeOptions tried = o;
+        tried.useCells = mask != 0;
+        for (unsigned k = 0; k < 3; ++k) tried.cells[k] = (mask >> k) & 1;
+        BigTreeWriter t = Count(tried, tv);
+        const uint64_t bits = t.totalBits();
+        if (!best || bits < bestBits) best = std::move(t), bestBits = bits;
+    }
+    return std::move(*best);
+}
+
 std::vector<BigTreeWriter> CountTrees(const Video& v) {
-    std::vector<BigTreeWriter> trees;
-    for (const TreeOptions& o : v.trees) trees.emplace_back(o);
+    std::array<TreeValues, 4> values;
     for (const Frame& f : v.frames) {
         if (f.rawVideo) continue;
-        for (BigTreeWriter& t : trees) t.startFrame();
-        ForEachValue(f, [&](TreeIndex t, uint16_t value) { trees[t].count(value); });
+        for (TreeValues& tv : values) tv.frameStarts.push_back(tv.values.size());
+        ForEachValue(f, [&](TreeIndex t, uint16_t value) { values[t].values.push_back(value); });
     }
-    for (BigTreeWriter& t : trees) t.finish();
+    std::vector<BigTreeWriter> trees;
+    for (unsigned t = 0; t < 4; ++t)
+        trees.push_back(v.trees[t].chooseCells ? CountChoosingCells(v.trees[t], values[t])
+                                               : Count(v.trees[t], values[t]));
 
     // The decoder tells internal nodes from leaves by an escape value that no leaf of any
     // tree uses.

@@ -1,0 +1,37 @@
+// Processor detection, done once per process, and KorvaUseMMX.
+#include "blit/processor.h"
+
+#include "blit/korva_blit.h"
+
+namespace korva {
+namespace {
+
+bool detected = false;
+bool present = false;
+bool forbidden = false;
+
+void Detect() {
+    if (detected) return;
+    detected = true;
+#if defined(__SSE2__)
+    __builtin_cpu_init();
+    present = __builtin_cpu_supports("sse2");
+#else
+    present = false; // the SIMD routines are only built for processors with SSE2
+#endif
+}
+
+} // namespace
+
+int SimdLevel() {
+    Detect();
+    return present && !forbidden ? 2 : 1;
+}
+
+} // namespace korva
+
+extern "C" uint32_t KorvaUseMMX(uint32_t mode) {
+    if (mode == 0) korva::forbidden = true;
+    if (mode == 1) korva::forbidden = false;
+    return korva::SimdLevel() == 2;
+}

@@ -1,0 +1,82 @@
+// The headless window driver's insides, shared by the driver and the scripted user.
+#pragma once
+
+#include <deque>
+
+#include "platform/headless/screen.h"
+
+namespace korva::platform {
+
+class HeadlessWindowDriver final : public WindowDriver {
+  public:
+    explicit HeadlessWindowDriver(const HeadlessScreenOptions& options);
+
+    WindowBackend Kind() const override { return WindowBackend::Headless; }
+    ScreenFacts Facts() override;
+    ScreenSurface& Surface() override { return surface_; }
+    SurfaceGeometry Geometry() override;
+
+    bool Create(const char* title, const WindowStyle& style) override;
+    void Destroy() override;
+    void SetTitle(const char* title) override { title_ = title ? title : ""; }
+    WindowFrame Frame() override { return frame_; }
+    void Place(int32_t x, int32_t y, uint32_t width, uint32_t height) override;
+    void Show() override;
+    WindowState State() override;
+    void Update() override { surface_.TakeDirty(); }
+    bool LockSurface() override {
+        ++locks_;
+        return options_.lockable;
+    }
+
+    FullScreenPicture& Presenter() override { return presenter_; }
+    bool BeginFullScreen(uint32_t width, uint32_t height) override;
+    void EndFullScreen() override;
+    bool FullScreenFocused() override { return presenter_.on() && fullFocused_; }
+    void UpdateFullScreen() override {}
+
+    bool Poll(Event& event) override;
+    void Wait(uint32_t ms) override;
+    Point Cursor() override { return cursor_; }
+    int32_t ShowCursor(bool show) override { return cursorCount_ += show ? 1 : -1; }
+
+    Answer Box(const char* title, const char* text, Buttons buttons, BoxIcon icon) override;
+    Image Capture() override;
+
+    // The scripted user.
+    void Push(const Event& event) { events_.push_back(event); }
+    void SetFocus(bool focused);
+    void SetMinimised(bool minimised);
+    void Drag(int32_t x, int32_t y);
+    void MoveCursor(Point at) { cursor_ = at; }
+    Rect Client() const { return client_; }
+    void QueueAnswer(Answer answer) { answers_.push_back(answer); }
+    const std::vector<headless::ShownBox>& Boxes() const { return boxes_; }
+    int32_t CursorCount() const { return cursorCount_; }
+    size_t EventsWaiting() const { return events_.size(); }
+    void SetLockable(bool lockable) { options_.lockable = lockable; }
+    uint32_t Locks() const { return locks_; }
+    const std::string& Title() const { return title_; }
+
+  private:
+    // Moves the window's picture on the desktop to a new client rectangle.
+    void MoveClient(const Rect& to);
+    bool OnScreen() const { return exists_ && visible_ && !minimised_; }
+
+    HeadlessScreenOptions options_;
+    ScreenSurface surface_;
+    FullScreenPicture presenter_;
+    bool exists_ = false, visible_ = false, minimised_ = false, focused_ = false;
+    bool fullFocused_ = false;
+    std::string title_;
+    WindowFrame frame_;
+    Rect client_;
+    std::deque<Event> events_;
+    Point cursor_{};
+    int32_t cursorCount_ = 0;
+    std::deque<Answer> answers_;
+    std::vector<headless::ShownBox> boxes_;
+    uint32_t locks_ = 0;
+};
+
+} // namespace korva::platform

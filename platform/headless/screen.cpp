@@ -1,0 +1,230 @@
+// The headless window: a desktop in memory with one window on it.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/headless/headless_driver.h"
+
+namespace korva::platform {
+namespace {
+
+// Sizes beyond this are taken for garbage, on the desktop and for the window.
+constexpr uint32_t kMaxSide = 16384;
+
+WindowFrame FrameOf(const WindowStyle& style) {
+    const int32_t border = style.dialogFrame ? 4 : (style.thinBorder || style.caption ? 1 : 0);
+    return {border, border + (style.caption ? 19 : 0), border, border};
+}
+
+Answer FirstButton(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+    case Buttons::OkCancel:
+        return Answer::Ok;
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel:
+        return Answer::Yes;
+    case Buttons::RetryCancel:
+        return Answer::Retry;
+    case Buttons::AbortRetryIgnore:
+        return Answer::Abort;
+    }
+    return Answer::Ok;
+}
+
+} // namespace
+
+HeadlessWindowDriver::HeadlessWindowDriver(const HeadlessScreenOptions& options)
+    : options_(options) {
+    options_.width = std::clamp(options_.width, 64u, kMaxSide);
+    options_.height = std::clamp(options_.height, 64u, kMaxSide);
+    options_.taskBarHeight = std::min(options_.taskBarHeight, options_.height / 2);
+    surface_.Reset(options_.format, options_.width, options_.height, options_.reservedColours,
+                   options_.noStatic);
+    surface_.TakeDirty();
+}
+
+std::unique_ptr<WindowDriver> OpenHeadlessWindowDriver(const HeadlessScreenOptions& options) {
+    return std::make_unique<HeadlessWindowDriver>(options);
+}
+
+ScreenFacts HeadlessWindowDriver::Facts() {
+    ScreenFacts facts;
+    facts.format = surface_.format();
+    facts.width = surface_.width();
+    facts.height = surface_.height();
+    facts.workArea = {0, 0, int32_t(facts.width), int32_t(facts.height - options_.taskBarHeight)};
+    facts.reservedColours = surface_.reservedColours();
+    facts.noStatic = surface_.noStatic();
+    return facts;
+}
+
+SurfaceGeometry HeadlessWindowDriver::Geometry() {
+    const ScreenFacts facts = Facts();
+    return {facts.width, facts.height, client_.left, client_.top, facts.workArea, facts.format};
+}
+
+bool HeadlessWindowDriver::Create(const char* title, const WindowStyle& style) {
+    if (exists_) return true;
+    exists_ = true;
+    visible_ = minimised_ = focused_ = false;
+    title_ = title ? title : "";
+    frame_ = FrameOf(style);
+    client_ = {frame_.left, frame_.top, frame_.left + 320 - frame_.left - frame_.right,
+               frame_.top + 240 - frame_.top - frame_.bottom};
+    return true;
+}
+
+void HeadlessWindowDriver::Destroy() {
+    if (!exists_) return;
+    if (OnScreen()) surface_.Fill(client_, surface_.Background());
+    EndFullScreen();
+    exists_ = visible_ = minimised_ = focused_ = false;
+    // What was waiting for the window goes with it; the user's hands stay scripted.
+    std::erase_if(events_, [](const Event& e) {
+        return e.kind == EventKind::Exposed || e.kind == EventKind::FocusGained ||
+               e.kind == EventKind::FocusLost || e.kind == EventKind::Moved;
+    });
+}
+
+void HeadlessWindowDriver::MoveClient(const Rect& to) {
+    if (!OnScreen() || presenter_.on()) {
+        client_ = to;
+        return;
+    }
+    // Keep what the window showed, clear where it was, put it back at the new place.
+    const Rect from = Intersect(client_, surface_.Bounds());
+    const uint32_t bytes = BytesPerPixel(surface_.format());
+    std::vector<uint8_t> saved;
+    if (!from.Empty()) {
+        saved.resize(size_t(from.Width()) * from.Height() * bytes);
+        for (int32_t y = 0; y < from.Height(); ++y)
+            std::memcpy(&saved[size_t(y) * from.Width() * bytes],
+                        surface_.At(from.left, from.top + y), size_t(from.Width()) * bytes);
+        surface_.Fill(from, surface_.Background());
+    }
+    const int32_t dx = to.left - client_.left, dy = to.top - client_.top;
+    client_ = to;
+    surface_.Fill(client_, 0);
+    const Rect kept = Intersect(
+        Intersect({from.left + dx, from.top + dy, from.right + dx, from.bottom + dy}, client_),
+        surface_.Bounds());
+    for (int32_t y = kept.top; y < kept.bottom; ++y)
+        std::memcpy(
+            surface_.At(kept.left, y),
+            &saved[(size_t(y - dy - from.top) * from.Width() + (kept.left - dx - from.left)) *
+                   bytes],
+            size_t(kept.Width()) * bytes);
+    surface_.MarkDirty(client_);
+    Push({.kind = EventKind::Exposed});
+}
+
+void HeadlessWindowDriver::Place(int32_t x, int32_t y, uint32_t width, uint32_t height) {
+    if (!exists_) return;
+    width = std::min(width, kMaxSide);
+    height = std::min(height, kMaxSide);
+    MoveClient({x, y, x + int32_t(width), y + int32_t(height)});
+}
+
+void HeadlessWindowDriver::Show() {
+    if (!exists_) return;
+    const bool wasOnScreen = OnScreen();
+    visible_ = true;
+    minimised_ = false;
+    if (!wasOnScreen) {
+        surface_.Fill(client_, 0);
+        Push({.kind = EventKind::Exposed});
+    }
+    if (!focused_) {
+        focused_ = true;
+        Push({.kind = EventKind::FocusGained});
+    }
+}
+
+WindowState HeadlessWindowDriver::State() {
+    WindowState state;
+    state.exists = exists_;
+    state.visible = exists_ && visible_;
+    state.minimised = minimised_;
+    state.focused = exists_ && focused_;
+    state.client = client_;
+    return state;
+}
+
+bool HeadlessWindowDriver::BeginFullScreen(uint32_t width, uint32_t height) {
+    if (!exists_) return false;
+    presenter_.Begin(width, height);
+    fullFocused_ = true;
+    return true;
+}
+
+void HeadlessWindowDriver::EndFullScreen() {
+    presenter_.End();
+    fullFocused_ = false;
+}
+
+bool HeadlessWindowDriver::Poll(Event& event) {
+    if (events_.empty()) return false;
+    event = events_.front();
+    events_.pop_front();
+    // Taking the screen back sets the mode again, which loses what it showed; the program
+    // hears of it only now, after it heard of the loss and saved what it needed.
+    if (event.kind == EventKind::FocusGained && presenter_.on()) presenter_.Lose();
+    return true;
+}
+
+void HeadlessWindowDriver::Wait(uint32_t ms) {
+    if (!events_.empty()) return;
+    Sleep(ms);
+    if (events_.empty() && options_.closeWhenIdle) Push({.kind = EventKind::Close});
+}
+
+Answer HeadlessWindowDriver::Box(const char* title, const char* text, Buttons buttons,
+                                 BoxIcon icon) {
+    boxes_.push_back({title ? title : "", text ? text : "", buttons, icon});
+    if (answers_.empty()) return FirstButton(buttons);
+    const Answer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+Image HeadlessWindowDriver::Capture() {
+    if (presenter_.on()) return presenter_.Capture();
+    if (!OnScreen()) return {};
+    return surface_.Capture(client_);
+}
+
+void HeadlessWindowDriver::SetFocus(bool focused) {
+    if (presenter_.on()) {
+        if (focused == fullFocused_) return;
+        fullFocused_ = focused;
+    } else {
+        if (!exists_ || focused == focused_ || (focused && minimised_)) return;
+        focused_ = focused;
+    }
+    Push({.kind = focused ? EventKind::FocusGained : EventKind::FocusLost});
+}
+
+void HeadlessWindowDriver::SetMinimised(bool minimised) {
+    if (!exists_ || !visible_ || minimised == minimised_) return;
+    if (minimised) {
+        surface_.Fill(client_, surface_.Background());
+        minimised_ = true;
+        Push({.kind = EventKind::Minimised});
+        if (focused_) SetFocus(false);
+    } else {
+        minimised_ = false;
+        surface_.Fill(client_, 0);
+        Push({.kind = EventKind::Restored});
+        Push({.kind = EventKind::Exposed});
+        SetFocus(true);
+    }
+}
+
+void HeadlessWindowDriver::Drag(int32_t x, int32_t y) {
+    if (!exists_) return;
+    MoveClient({x, y, x + client_.Width(), y + client_.Height()});
+    Push({.kind = EventKind::Moved, .x = x, .y = y});
+}
+
+} // namespace korva::platform

@@ -1,0 +1,114 @@
+// 8-bit pictures drawn into the window's client area through a realized palette, stretched
+// nearest-neighbour: the one drawing routine behind every windowed present that does not
+// write the surface directly.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/window_driver.h"
+
+namespace korva::platform {
+namespace {
+
+int32_t Clamp32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// One row of `n` screen pixels from source indexes src[xs[i]] (or src[i] without xs).
+template <typename Pixel>
+void MapRow(Pixel* out, const uint8_t* src, const uint32_t* xs, int32_t n, const Pixel* table) {
+    if (xs)
+        for (int32_t i = 0; i < n; ++i) out[i] = table[src[xs[i]]];
+    else
+        for (int32_t i = 0; i < n; ++i) out[i] = table[src[i]];
+}
+
+// Three bytes a pixel, blue first, as 24-bit screens store them.
+void MapRow24(uint8_t* out, const uint8_t* src, const uint32_t* xs, int32_t n,
+              const uint32_t* table) {
+    for (int32_t i = 0; i < n; ++i, out += 3) {
+        const uint32_t p = table[src[xs ? xs[i] : uint32_t(i)]];
+        out[0] = uint8_t(p);
+        out[1] = uint8_t(p >> 8);
+        out[2] = uint8_t(p >> 16);
+    }
+}
+
+} // namespace
+
+void DrawPicture(const Picture& picture, int32_t originX, int32_t originY, uint32_t shownWidth,
+                 uint32_t shownHeight, const Rect& part, const ColourMap& map) {
+    if (!picture.pixels || !picture.width || !picture.height || !shownWidth || !shownHeight ||
+        picture.pitch < picture.width)
+        return;
+    WindowDriver& driver = Driver();
+    const WindowState state = driver.State();
+    if (!state.exists || !state.visible || state.minimised) return;
+    const SurfaceGeometry g = driver.Geometry();
+    ScreenSurface& surface = driver.Surface();
+
+    const int64_t cx = g.clientX, cy = g.clientY;
+    const Rect client{g.clientX, g.clientY, Clamp32(cx + state.client.Width()),
+                      Clamp32(cy + state.client.Height())};
+    const Rect shown{Clamp32(cx + originX), Clamp32(cy + originY),
+                     Clamp32(cx + originX + int64_t(shownWidth)),
+                     Clamp32(cy + originY + int64_t(shownHeight))};
+    const Rect asked{Clamp32(cx + part.left), Clamp32(cy + part.top), Clamp32(cx + part.right),
+                     Clamp32(cy + part.bottom)};
+    const Rect target = Intersect(Intersect(Intersect(asked, shown), client), surface.Bounds());
+    if (target.Empty()) return;
+
+    // Source column of every target column; none needed when nothing is stretched.
+    const bool sameWidth = shownWidth == picture.width;
+    const uint32_t firstColumn =
+        uint32_t(uint64_t(int64_t(target.left) - shown.left) * picture.width / shownWidth);
+    std::vector<uint32_t> columns;
+    if (!sameWidth) {
+        columns.resize(size_t(target.Width()));
+        for (int32_t i = 0; i < target.Width(); ++i)
+            columns[size_t(i)] = uint32_t(uint64_t(int64_t(target.left) + i - shown.left) *
+                                          picture.width / shownWidth) -
+                                 firstColumn;
+    }
+    const uint32_t* xs = sameWidth ? nullptr : columns.data();
+
+    const PixelFormat format = surface.format();
+    const uint32_t bytes = BytesPerPixel(format);
+    uint8_t table8[256];
+    uint16_t table16[256];
+    uint32_t table32[256];
+    for (int i = 0; i < 256; ++i) {
+        table8[i] = uint8_t(map.pixel[size_t(i)]);
+        table16[i] = uint16_t(map.pixel[size_t(i)]);
+        table32[i] = map.pixel[size_t(i)];
+    }
+    const size_t rowBytes = size_t(target.Width()) * bytes;
+    int64_t previousRow = -1;
+    for (int32_t y = target.top; y < target.bottom; ++y) {
+        uint8_t* out = surface.At(target.left, y);
+        const int64_t row =
+            int64_t(uint64_t(int64_t(y) - shown.top) * picture.height / shownHeight);
+        if (row == previousRow) {
+            std::memcpy(out, out - surface.pitch(), rowBytes); // a stretched row shown again
+            continue;
+        }
+        previousRow = row;
+        const uint32_t memoryRow =
+            picture.bottomUp ? picture.height - 1 - uint32_t(row) : uint32_t(row);
+        const uint8_t* src = picture.pixels + size_t(memoryRow) * picture.pitch + firstColumn;
+        if (bytes == 1 && map.identity && !xs) {
+            std::memcpy(out, src, rowBytes);
+        } else if (bytes == 1) {
+            MapRow(out, src, xs, target.Width(), table8);
+        } else if (bytes == 2) {
+            MapRow(reinterpret_cast<uint16_t*>(out), src, xs, target.Width(), table16);
+        } else if (bytes == 3) {
+            MapRow24(out, src, xs, target.Width(), table32);
+        } else if (bytes == 4) {
+            MapRow(reinterpret_cast<uint32_t*>(out), src, xs, target.Width(), table32);
+        }
+    }
+    surface.MarkDirty(target);
+}
+
+} // namespace korva::platform

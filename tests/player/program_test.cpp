@@ -1,0 +1,82 @@
+// The built korvaplay as users run it: exit status, the switch area written into a copy
+// of the program, and a video appended to the program file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "tests/support/files.h"
+
+namespace korva::player {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status;
+    std::string out;
+};
+
+Ran RunCommand(const std::string& command) {
+    Ran r{-1, {}};
+    FILE* pipe = ::popen(("KORVANE_HEADLESS=1 " + command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> chunk;
+    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) r.out.append(chunk.data(), n);
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+// A copy of the player that the test may change.
+fs::path CopyOfPlayer(const std::string& name) {
+    const fs::path copy = fs::temp_directory_path() / (name + std::to_string(::getpid()));
+    fs::copy_file(KORVAPLAY_PATH, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy, fs::perms::owner_exec, fs::perm_options::add);
+    return copy;
+}
+
+TEST(Program, ExitStatusTellsWhatHappened) {
+    EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " --help").status, 0);
+    EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " /nonexistent/clip.krv").status, 1);
+    EXPECT_EQ(RunCommand(KORVAPLAY_PATH).status, 2);
+    EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " clip /Bogus9x").status, 2);
+    const Ran played = RunCommand(std::string(KORVAPLAY_PATH) + " /S /F " + KORVA_DEMO_PATH);
+    EXPECT_EQ(played.status, 0);
+    EXPECT_NE(played.out.find("Total frames played: 60"), std::string::npos) << played.out;
+}
+
+TEST(Program, SwitchAreaInTheProgramFileGivesDefaults) {
+    const fs::path copy = CopyOfPlayer("korvaplay-area-");
+    auto bytes = test::ReadAll(copy);
+    const std::string file(bytes.begin(), bytes.end());
+    const size_t start = file.find("SELFPLAY");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_EQ(file.compare(start + 8 + 208, 8, "KORVANE!"), 0) << "208 bytes between the markers";
+    const std::string text = std::string("/S /F ") + KORVA_DEMO_PATH;
+    ASSERT_LT(text.size(), 208u);
+    std::copy(text.begin(), text.end(), bytes.begin() + long(start + 8));
+    std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    const Ran r = RunCommand(copy.string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Total frames played: 60"), std::string::npos) << r.out;
+    fs::remove(copy);
+}
+
+TEST(Program, VideoStoredInTheProgramFilePlaysByOffset) {
+    const fs::path copy = CopyOfPlayer("korvaplay-offset-");
+    const uint64_t offset = fs::file_size(copy);
+    const auto video = test::ReadAll(KORVA_DEMO_PATH);
+    std::ofstream(copy, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(video.data()), long(video.size()));
+    const Ran r = RunCommand(copy.string() + " :" + std::to_string(offset) + " /S /F");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Total frames played: 60"), std::string::npos) << r.out;
+    EXPECT_EQ(RunCommand(copy.string() + " :" + std::to_string(offset + 1)).status, 1) << "not a video there";
+    fs::remove(copy);
+}
+
+} // namespace
+} // namespace korva::player

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Plays the demo in a real window on a virtual X server and quits it with a real Escape
+# key press, then answers the closing box with Return.
+set -u
+player=$1
+video=$2
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "xvfb-run or xdotool is missing"
+  exit 77
+fi
+exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  SDL_AUDIODRIVER=dummy "$0" /L "$1" &
+  pid=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --name "^KorvaPlay$" 2>/dev/null | head -n 1)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  if [ -z "$win" ]; then kill $pid; echo "no window appeared"; exit 1; fi
+  sleep 1
+  kill -0 $pid 2>/dev/null || { echo "the player ended by itself"; exit 1; }
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1
+  xdotool key --window "$win" Escape
+  for _ in $(seq 1 50); do
+    kill -0 $pid 2>/dev/null || break
+    xdotool key Return >/dev/null 2>&1 # the closing box
+    sleep 0.2
+  done
+  if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after Escape"; exit 1; fi
+  wait $pid
+' "$player" "$video"

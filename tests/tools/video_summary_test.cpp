@@ -1,0 +1,93 @@
+#include "tools/common/video_summary.h"
+
+#include <gtest/gtest.h>
+
+#include "decoder/korva.h"
+#include "temp_folder.h"
+#include "tests/support/files.h"
+#include "tools/common/png_file.h"
+#include "tools/korvainfo/rate_plot.h"
+#include "tools/writer/audio_writer.h"
+#include "tools/writer/video_writer.h"
+
+namespace korva::tools {
+namespace {
+
+// A video whose frame sizes are known: solid frames padded with raw video bytes.
+std::vector<uint8_t> Sized(const std::vector<uint32_t>& videoBytes, int32_t timing, bool ring) {
+    writer::Video v;
+    v.width = 8;
+    v.height = 8;
+    v.frameTiming = timing;
+    v.headerFlags = ring ? writer::kRingFrame : 0;
+    v.audioFormat[2] = 11025 | writer::kAudioExists | writer::kAudio16Bit;
+    for (size_t i = 0; i < videoBytes.size(); ++i) {
+        writer::Frame f;
+        f.rawVideo = std::vector<uint8_t>(videoBytes[i], 0);
+        if (i % 2) f.audio[2] = std::vector<uint8_t>(40, 0);
+        if (i == 0) f.palette = std::vector<uint8_t>{0xFF, 0xFF};
+        v.frames.push_back(f);
+    }
+    v.trees[writer::TypeTree].weights = {{3, 1}};
+    return writer::WriteVideo(v);
+}
+
+TEST(VideoSummary, SizesRatesAndBufferingAreTheDecodersOwn) {
+    const std::vector<uint32_t> sizes = {400, 40, 40, 4000, 40, 40, 40, 40, 40, 40, 400};
+    test::TempFile file(Sized(sizes, 200, true)); // 5 frames a second
+    VideoSummary s = SummariseVideo(file.path());
+
+    Korva* k = KorvaOpen(file.c_str(), 0, 0xFFFFFFFFu);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(s.peakSecondBytes, k->PeakSecondBytes);
+    EXPECT_EQ(s.peakSecondFrame + 1, k->PeakSecondFrame);
+    EXPECT_EQ(s.preload, bool(k->Flags & KORVA_OPEN_PRELOAD));
+    EXPECT_EQ(s.largestFrame, k->LargestFrameSize);
+    KorvaClose(k);
+
+    EXPECT_EQ(s.frames, 10u);
+    EXPECT_EQ(s.entries, 11u);
+    EXPECT_TRUE(s.ringFrame);
+    EXPECT_DOUBLE_EQ(s.seconds, 2.0);
+    EXPECT_EQ(s.framesPerSecond, 5u);
+    EXPECT_EQ(s.paletteFrames, 1u);
+    ASSERT_EQ(s.tracks.size(), 1u);
+    EXPECT_EQ(s.tracks[0].number, 2u);
+    EXPECT_EQ(s.tracks[0].bits, 16u);
+    EXPECT_EQ(s.tracks[0].chunks, 5u);
+    EXPECT_EQ(s.tracks[0].chunkMax, 40u);
+    // One window per start from 0 to 6, five frames each.
+    ASSERT_EQ(s.secondWindows.size(), 7u);
+    EXPECT_EQ(s.secondWindows[0] - s.secondWindows[1], uint64_t(s.frameSizes[0]) - s.frameSizes[5]);
+    EXPECT_EQ(s.smallestFrame, *std::min_element(s.frameSizes.begin(), s.frameSizes.end()));
+
+    const std::string text = SummaryText(s, true);
+    for (const std::string& part :
+         std::vector<std::string>{"10 and a ring frame", "track 2:", "11025 Hz, 16-bit, mono, raw",
+                                  "peak second " + std::to_string(s.peakSecondBytes), "10 (ring)"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    const std::string json = SummaryJson(s);
+    EXPECT_NE(json.find("\"frames\": 10,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"frameSizes\": [" + std::to_string(s.frameSizes[0]) + ", "),
+              std::string::npos);
+}
+
+TEST(RatePlot, IsAPngOfTheFixedSize) {
+    test::TempFile file(Sized({100, 200, 300, 50, 50, 50, 50}, 100, false));
+    test::TempFolder dir;
+    WriteRatePlot(SummariseVideo(file.path()), dir / "plot.png");
+    PngPicture p = ReadPng(dir / "plot.png");
+    EXPECT_EQ(p.width, 800u);
+    EXPECT_EQ(p.height, 440u);
+    EXPECT_NE(std::count(p.pixels.begin(), p.pixels.end(), 255), ptrdiff_t(p.pixels.size()))
+        << "something is drawn";
+}
+
+TEST(VideoSummary, FilesTheDecoderRefusesAreErrors) {
+    test::TempFile garbage(std::vector<uint8_t>(200, 'x'));
+    EXPECT_THROW(SummariseVideo(garbage.path()), std::runtime_error);
+    EXPECT_THROW(SummariseVideo("/nonexistent/none.krv"), std::runtime_error);
+}
+
+} // namespace
+} // namespace korva::tools

@@ -1,0 +1,34 @@
+// korvainfo: tells what a Korvane video holds and how it reads.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "tools/common/video_summary.h"
+#include "tools/korvainfo/rate_plot.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Shows a Korvane video's header, tracks, frame count, duration, frame sizes, "
+                 "average and peak one-second data rate, and the buffering the player's "
+                 "decoder chooses for it.",
+                 "korvainfo"};
+    app.set_version_flag("--version", std::string("korvainfo ") + KORVA_VERSION);
+    std::string input, plot;
+    bool json = false, listFrames = false;
+    app.add_option("file", input, "the video")->required();
+    app.add_flag("--json", json, "print the same as JSON, with every frame's size and type");
+    app.add_flag("--frames", listFrames, "list every frame's size, palette and tracks");
+    app.add_option("--plot", plot,
+                   "draw the data rate (bytes per frame and over one second) into FILE.png");
+    CLI11_PARSE(app, argc, argv);
+    try {
+        const korva::tools::VideoSummary s = korva::tools::SummariseVideo(input);
+        const std::string text =
+            json ? korva::tools::SummaryJson(s) : korva::tools::SummaryText(s, listFrames);
+        std::fputs(text.c_str(), stdout);
+        if (!plot.empty()) korva::tools::WriteRatePlot(s, plot);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvainfo: %s\n", e.what());
+        return 1;
+    }
+}
