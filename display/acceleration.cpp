@@ -95,7 +95,7 @@ void DrawAccelerated(PresentCall& call, PresentRect& r) {
         }
         if (!state.focused) {
             // Another program is in front: its windows may cover ours.
-            call.gdi = true;
+            call.throughPalette = true;
             if (b->AcceleratedOn) {
                 b->AcceleratedOn = 0;
                 WholeInstead(call, r);
@@ -115,7 +115,7 @@ void DrawAccelerated(PresentCall& call, PresentRect& r) {
         }
     }
     if (call.nothing) return;
-    if (call.gdi) {
+    if (call.throughPalette) {
         DrawThroughPalette(call, r);
         return;
     }
@@ -146,7 +146,7 @@ void DrawAccelerated(PresentCall& call, PresentRect& r) {
 
     if (!call.locked) {
         if (!platform::SurfaceLockAll(call.lock)) {
-            call.gdi = true;
+            call.throughPalette = true;
             DrawThroughPalette(call, r);
             return;
         }

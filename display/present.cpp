@@ -68,7 +68,7 @@ void DrawThroughPalette(PresentCall& call, const PresentRect& r) {
     const platform::Picture picture{b->Pixels, b->Pitch, b->Width, b->Height, b->BottomUp != 0};
     platform::DrawPicture(picture, r.destX, r.destY, b->DisplayWidth, b->DisplayHeight, part,
                           call.map);
-    call.drewGdi = true;
+    call.drewThroughPalette = true;
 }
 
 } // namespace korva::display
@@ -119,7 +119,7 @@ extern "C" uint32_t KorvaDisplayBlit(KorvaDisplayBuffer* b, void* dc, int32_t de
         }
     }
     FinishAccelerated(call);
-    if (call.drewGdi) platform::WindowUpdate();
+    if (call.drewThroughPalette) platform::WindowUpdate();
     return call.result;
 }
 

@@ -18,11 +18,11 @@ struct PresentCall {
     KorvaDisplayBuffer* b = nullptr;
     platform::ColourMap map;
     uint32_t result = 0;
-    bool wholeDrawn = false; // the whole picture was drawn: no collected rectangle follows
-    bool first = true;       // no rectangle drawn yet
-    bool gdi = false;        // this call went the realized-palette way after all
-    bool nothing = false;    // the window cannot be seen: this call draws nothing
-    bool drewGdi = false;
+    bool wholeDrawn = false;     // the whole picture was drawn: no collected rectangle follows
+    bool first = true;           // no rectangle drawn yet
+    bool throughPalette = false; // this call went the realized-palette way after all
+    bool nothing = false;        // the window cannot be seen: this call draws nothing
+    bool drewThroughPalette = false;
     bool locked = false;
     platform::SurfaceLock lock;
     platform::Rect touched; // surface area written through the lock

@@ -16,9 +16,10 @@ int main(int argc, char** argv) {
             std::printf("%s\n\n", UsageTitle());
             for (const std::string& text = UsageText(); char c : text)
                 if (c != '\r') std::putchar(c);
-            std::printf("\n\nNames are paths; a name without an extension gets \".Krv\".\n"
-                        "Keys: Space pauses, Enter steps while paused, \".\" skips to the next video,\n"
-                        "Escape quits. KORVANE_HEADLESS=1 plays without a window or sound device.\n");
+            std::printf(
+                "\n\nNames are paths; a name without an extension gets \".Krv\".\n"
+                "Keys: Space pauses, Enter steps while paused, \".\" skips to the next video,\n"
+                "Escape quits. KORVANE_HEADLESS=1 plays without a window or sound device.\n");
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -26,9 +26,8 @@ struct SwitchArea {
     char end[8];
 };
 // Not const: the compiler must not assume the area holds what it was built with.
-[[gnu::used]] SwitchArea switchArea = {{'S', 'E', 'L', 'F', 'P', 'L', 'A', 'Y'},
-                                       {},
-                                       {'K', 'O', 'R', 'V', 'A', 'N', 'E', '!'}};
+[[gnu::used]] SwitchArea switchArea = {
+    {'S', 'E', 'L', 'F', 'P', 'L', 'A', 'Y'}, {}, {'K', 'O', 'R', 'V', 'A', 'N', 'E', '!'}};
 
 constexpr const char* kTitle = "KorvaPlay";
 constexpr uint8_t kEnter = 13, kSpace = 32, kSkip = '.', kEscape = 27;
@@ -59,7 +58,8 @@ struct Player {
             programFile = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
             if (programFile < 0) programFile = ::open(programPath.c_str(), O_RDONLY | O_CLOEXEC);
             const long long offset = std::atoll(name.c_str() + 1);
-            if (programFile < 0 || ::lseek(programFile, off_t(offset), SEEK_SET) != off_t(offset)) return nullptr;
+            if (programFile < 0 || ::lseek(programFile, off_t(offset), SEEK_SET) != off_t(offset))
+                return nullptr;
             int32_t handle = programFile;
             return KorvaOpen(&handle, s.OpenFlags | KORVA_OPEN_HANDLE, s.ExtraBufferBytes);
         }
@@ -118,7 +118,8 @@ struct Player {
                     return Next::Close;
                 }
             }
-            const bool focus = s.KeepPlayingUnfocused || KorvaDisplayHasFocus(KorvaDisplayCurrent());
+            const bool focus =
+                s.KeepPlayingUnfocused || KorvaDisplayHasFocus(KorvaDisplayCurrent());
             if (!focus && soundOn) {
                 soundOn = false;
                 KorvaSetSound(k, 0);
@@ -153,7 +154,8 @@ struct Player {
             else
                 KorvaDisplayShowFrame(k);
             if (s.CaptionFrames)
-                KorvaDisplaySetCaption(("KorvaPlay - Frame: " + std::to_string(k->CurrentFrame + 1)).c_str());
+                KorvaDisplaySetCaption(
+                    ("KorvaPlay - Frame: " + std::to_string(k->CurrentFrame + 1)).c_str());
             if (k->CurrentFrame == last) {
                 if (several || (s.LoopCount > 0 && --s.LoopCount == 0))
                     lastPass = true;
@@ -186,7 +188,8 @@ struct Player {
             KorvaClose(k);
             if (programFile >= 0) ::close(programFile);
             // Several names: LoopCount counts passes over the whole list.
-            if (several && list.empty() && !ended && (s.LoopCount < 0 || --s.LoopCount != 0)) list = names;
+            if (several && list.empty() && !ended && (s.LoopCount < 0 || --s.LoopCount != 0))
+                list = names;
             TakeNextName(name, list);
         }
         KorvaDisplayClose();
@@ -234,7 +237,9 @@ Outcome PlayVideos(const CommandLine& line, Settings& s, const std::string& prog
     SwitchEffects effects;
     effects.setStretch = [](uint32_t w, uint32_t h) { KorvaDisplaySetStretch(w, h); };
     effects.useDirectSound = [] { return KorvaSoundUseDirectSound(nullptr) != 0; };
-    effects.showUsage = [] { KorvaDisplayMessage(UsageTitle(), UsageText().c_str(), nullptr, nullptr, 0); };
+    effects.showUsage = [] {
+        KorvaDisplayMessage(UsageTitle(), UsageText().c_str(), nullptr, nullptr, 0);
+    };
 
     std::string names;
     if (const std::string area = EmbeddedSwitches(); !area.empty()) {

@@ -17,7 +17,8 @@ using platform::headless::BoxesShown;
 // A video of `frames` frames whose picture is one solid colour, the frame's number.
 std::vector<uint8_t> Numbered(uint32_t frames) {
     std::vector<std::vector<writer::Run>> runs;
-    for (uint32_t f = 0; f < frames; ++f) runs.push_back(test::RunsOf(writer::Solid, 4, uint8_t(f + 1)));
+    for (uint32_t f = 0; f < frames; ++f)
+        runs.push_back(test::RunsOf(writer::Solid, 4, uint8_t(f + 1)));
     writer::Video v = test::VideoOf(8, 8, runs);
     v.frames[0].palette = std::vector<uint8_t>{0x3F, 0x3F, 0x3F, 0xFF, 0xFE};
     return writer::WriteVideo(v);
@@ -84,7 +85,8 @@ TEST_F(Playback, MissingVideoStopsTheListWithAnErrorBox) {
     const size_t boxes = BoxesShown().size();
     EXPECT_EQ(Play({a.path(), "/nonexistent/missing.krv", c.path()}), Outcome::Failed);
     ASSERT_EQ(BoxesShown().size(), boxes + 1);
-    EXPECT_NE(BoxesShown().back().text.find("Error opening file: /nonexistent/missing.krv."), std::string::npos);
+    EXPECT_NE(BoxesShown().back().text.find("Error opening file: /nonexistent/missing.krv."),
+              std::string::npos);
 }
 
 TEST_F(Playback, UsageForLeftoverSwitchesOrNoNames) {

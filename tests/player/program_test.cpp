@@ -25,7 +25,8 @@ Ran RunCommand(const std::string& command) {
     FILE* pipe = ::popen(("KORVANE_HEADLESS=1 " + command + " 2>/dev/null").c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> chunk;
-    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe)) r.out.append(chunk.data(), n);
+    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
+        r.out.append(chunk.data(), n);
     const int status = ::pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -59,7 +60,8 @@ TEST(Program, SwitchAreaInTheProgramFileGivesDefaults) {
     const std::string text = std::string("/S /F ") + KORVA_DEMO_PATH;
     ASSERT_LT(text.size(), 208u);
     std::copy(text.begin(), text.end(), bytes.begin() + long(start + 8));
-    std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    std::ofstream(copy, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
     const Ran r = RunCommand(copy.string());
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Total frames played: 60"), std::string::npos) << r.out;
@@ -70,11 +72,13 @@ TEST(Program, VideoStoredInTheProgramFilePlaysByOffset) {
     const fs::path copy = CopyOfPlayer("korvaplay-offset-");
     const uint64_t offset = fs::file_size(copy);
     const auto video = test::ReadAll(KORVA_DEMO_PATH);
-    std::ofstream(copy, std::ios::binary | std::ios::app).write(reinterpret_cast<const char*>(video.data()), long(video.size()));
+    std::ofstream(copy, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(video.data()), long(video.size()));
     const Ran r = RunCommand(copy.string() + " :" + std::to_string(offset) + " /S /F");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Total frames played: 60"), std::string::npos) << r.out;
-    EXPECT_EQ(RunCommand(copy.string() + " :" + std::to_string(offset + 1)).status, 1) << "not a video there";
+    EXPECT_EQ(RunCommand(copy.string() + " :" + std::to_string(offset + 1)).status, 1)
+        << "not a video there";
     fs::remove(copy);
 }
 
