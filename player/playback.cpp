@@ -50,6 +50,7 @@ struct Player {
 
     enum class Next { Frame, Close };
 
+    // `name` gets the default extension, as the error box then names it.
     Korva* Open(int& programFile) {
         KorvaSetReadSpeed(s.ReadSpeed);
         KorvaSetFrameRate(s.FrameRate);
@@ -63,10 +64,11 @@ struct Player {
             int32_t handle = programFile;
             return KorvaOpen(&handle, s.OpenFlags | KORVA_OPEN_HANDLE, s.ExtraBufferBytes);
         }
-        std::string path = WithDefaultExtension(name);
+        const std::string given = name;
+        name = WithDefaultExtension(given);
         // The default extension in the case files usually have here.
-        if (!Exists(path) && path != name && Exists(name + ".krv")) path = name + ".krv";
-        return KorvaOpen(path.c_str(), s.OpenFlags, s.ExtraBufferBytes);
+        if (!Exists(name) && name != given && Exists(given + ".krv")) name = given + ".krv";
+        return KorvaOpen(name.c_str(), s.OpenFlags, s.ExtraBufferBytes);
     }
 
     void ApplyPalette(Korva* k) {
@@ -213,7 +215,7 @@ struct Player {
                 if (platform::WindowSystemRunning() != platform::WindowBackend::Headless)
                     KorvaDisplayMessage(kSummaryTitle, text.c_str(), nullptr, nullptr, 0);
             }
-        } else if (s.ShowAbout && !failed) {
+        } else if (s.ShowAbout) {
             KorvaDisplayMessage("KorvaPlay - V3.1i",
                                 "  KorvaPlay plays Korvane videos (.krv) with their sound.\r\n"
                                 "  Space pauses, Enter steps, \".\" skips, Escape quits.",

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "platform/headless/screen.h"
 
@@ -23,7 +24,10 @@ class HeadlessWindowDriver final : public WindowDriver {
     void Place(int32_t x, int32_t y, uint32_t width, uint32_t height) override;
     void Show() override;
     WindowState State() override;
-    void Update() override { surface_.TakeDirty(); }
+    void Update() override {
+        surface_.TakeDirty();
+        Presented();
+    }
     bool LockSurface() override {
         ++locks_;
         return options_.lockable;
@@ -33,7 +37,7 @@ class HeadlessWindowDriver final : public WindowDriver {
     bool BeginFullScreen(uint32_t width, uint32_t height) override;
     void EndFullScreen() override;
     bool FullScreenFocused() override { return presenter_.on() && fullFocused_; }
-    void UpdateFullScreen() override {}
+    void UpdateFullScreen() override { Presented(); }
 
     bool Poll(Event& event) override;
     void Wait(uint32_t ms) override;
@@ -57,11 +61,21 @@ class HeadlessWindowDriver final : public WindowDriver {
     void SetLockable(bool lockable) { options_.lockable = lockable; }
     uint32_t Locks() const { return locks_; }
     const std::string& Title() const { return title_; }
+    // The scripted user's hands, later: once the clock reaches `ms`, or right after the
+    // `presents`-th picture shown.
+    void AtTime(uint32_t ms, std::function<void()> action);
+    void AtPresent(uint32_t presents, std::function<void()> action);
+    uint32_t Presents() const { return presents_; }
 
   private:
     // Moves the window's picture on the desktop to a new client rectangle.
     void MoveClient(const Rect& to);
     bool OnScreen() const { return exists_ && visible_ && !minimised_; }
+    void Presented();
+    // Runs the actions that are due, by the clock or by the pictures shown.
+    void RunDue(bool byPresents);
+    // Milliseconds until the next timed action; false when none is waiting.
+    bool NextTimed(uint32_t& ms) const;
 
     HeadlessScreenOptions options_;
     ScreenSurface surface_;
@@ -77,6 +91,13 @@ class HeadlessWindowDriver final : public WindowDriver {
     std::deque<Answer> answers_;
     std::vector<headless::ShownBox> boxes_;
     uint32_t locks_ = 0;
+    struct Later {
+        bool byPresents;
+        uint32_t due; // clock milliseconds or a present count
+        std::function<void()> action;
+    };
+    std::vector<Later> later_;
+    uint32_t presents_ = 0;
 };
 
 } // namespace korva::platform

@@ -164,6 +164,7 @@ void HeadlessWindowDriver::EndFullScreen() {
 }
 
 bool HeadlessWindowDriver::Poll(Event& event) {
+    RunDue(false);
     if (events_.empty()) return false;
     event = events_.front();
     events_.pop_front();
@@ -174,9 +175,59 @@ bool HeadlessWindowDriver::Poll(Event& event) {
 }
 
 void HeadlessWindowDriver::Wait(uint32_t ms) {
+    RunDue(false);
     if (!events_.empty()) return;
-    Sleep(ms);
-    if (events_.empty() && options_.closeWhenIdle) Push({.kind = EventKind::Close});
+    uint32_t next = 0;
+    const bool timed = NextTimed(next);
+    Sleep(timed ? std::min(ms, next) : ms);
+    RunDue(false);
+    // Input still to come by the clock keeps the window open; input that waits for
+    // pictures does not, since a program waiting for the user shows none.
+    if (events_.empty() && options_.closeWhenIdle && !NextTimed(next))
+        Push({.kind = EventKind::Close});
+}
+
+void HeadlessWindowDriver::AtTime(uint32_t ms, std::function<void()> action) {
+    later_.push_back({false, ms, std::move(action)});
+}
+
+void HeadlessWindowDriver::AtPresent(uint32_t presents, std::function<void()> action) {
+    later_.push_back({true, presents, std::move(action)});
+}
+
+void HeadlessWindowDriver::Presented() {
+    ++presents_;
+    RunDue(true);
+}
+
+bool HeadlessWindowDriver::NextTimed(uint32_t& ms) const {
+    const uint32_t now = Milliseconds();
+    bool found = false;
+    for (const Later& l : later_) {
+        if (l.byPresents) continue;
+        // The clock wraps: compare by the signed distance from now.
+        const uint32_t wait = int32_t(l.due - now) > 0 ? l.due - now : 0;
+        if (!found || wait < ms) ms = wait;
+        found = true;
+    }
+    return found;
+}
+
+void HeadlessWindowDriver::RunDue(bool byPresents) {
+    const uint32_t now = byPresents ? presents_ : Milliseconds();
+    auto notDue = [&](const Later& l) {
+        return l.byPresents != byPresents || int32_t(now - l.due) < 0;
+    };
+    // Taken out first: an action may schedule more.
+    auto firstDue = std::stable_partition(later_.begin(), later_.end(), notDue);
+    if (firstDue == later_.end()) return;
+    std::vector<Later> due(std::make_move_iterator(firstDue),
+                           std::make_move_iterator(later_.end()));
+    later_.erase(firstDue, later_.end());
+    std::stable_sort(due.begin(), due.end(), [&](const Later& a, const Later& b) {
+        return int32_t(a.due - now) < int32_t(b.due - now);
+    });
+    for (Later& l : due) l.action();
 }
 
 Answer HeadlessWindowDriver::Box(const char* title, const char* text, Buttons buttons,

@@ -3,6 +3,7 @@
 // focus changes, window drags and message-box answers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,15 @@ void Minimise(bool minimised);
 void Drag(int32_t x, int32_t y);
 // Another program sets entries of an 8-bit screen's system palette.
 void OtherProgramPalette(uint32_t first, const std::vector<Rgb>& colours);
+
+// Input spaced in time: `action` (any of the user's hands above) runs once the clock has
+// moved `ms` on from now, when the program next looks for input; or right after the window
+// has shown `n` more pictures (at least one). Timed input still to come keeps an idle window
+// from closing; input that waits for pictures does not.
+void After(uint32_t ms, std::function<void()> action);
+void AfterPresents(uint32_t n, std::function<void()> action);
+// Pictures the window (or the full-screen presenter) has shown so far.
+uint32_t Presents();
 
 // The answer the next message box gets; without one a box takes its first button.
 void AnswerNextBox(Answer answer);

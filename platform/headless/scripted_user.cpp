@@ -1,4 +1,7 @@
 // The user of a headless window, as tests and batch runs script them.
+#include <algorithm>
+
+#include "platform/clock.h"
 #include "platform/headless/headless_driver.h"
 
 namespace korva::platform::headless {
@@ -68,6 +71,19 @@ void OtherProgramPalette(uint32_t first, const std::vector<Rgb>& colours) {
         h->Surface().SetPaletteEntries(first, uint32_t(colours.size()), colours.data());
         h->Push({.kind = EventKind::PaletteChanged});
     }
+}
+
+void After(uint32_t ms, std::function<void()> action) {
+    if (auto* h = Headless()) h->AtTime(Milliseconds() + ms, std::move(action));
+}
+
+void AfterPresents(uint32_t n, std::function<void()> action) {
+    if (auto* h = Headless()) h->AtPresent(h->Presents() + std::max(n, 1u), std::move(action));
+}
+
+uint32_t Presents() {
+    auto* h = Headless();
+    return h ? h->Presents() : 0;
 }
 
 void AnswerNextBox(Answer answer) {

@@ -43,6 +43,11 @@ fs::path CopyOfPlayer(const std::string& name) {
 TEST(Program, ExitStatusTellsWhatHappened) {
     EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " --help").status, 0);
     EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " /nonexistent/clip.krv").status, 1);
+    // The first plays, the second is missing: playing ends there and the run failed.
+    const Ran partly = RunCommand(std::string(KORVAPLAY_PATH) + " /S /F " + KORVA_DEMO_PATH +
+                                  " /nonexistent/clip " + KORVA_DEMO_PATH);
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_NE(partly.out.find("Total frames played: 60"), std::string::npos) << partly.out;
     EXPECT_EQ(RunCommand(KORVAPLAY_PATH).status, 2);
     EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " clip /Bogus9x").status, 2);
     const Ran played = RunCommand(std::string(KORVAPLAY_PATH) + " /S /F " + KORVA_DEMO_PATH);

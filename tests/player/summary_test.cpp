@@ -16,7 +16,11 @@ TEST(Summary, DurationsInWords) {
                  {61000, "1 minute 1 second"},
                  {120000, "2 minutes 0 seconds"},
                  {3600000, "1 hour 0 minutes"},
-                 {7260000, "2 hours 1 minute"}};
+                 {7260000, "2 hours 1 minute"},
+                 {0, "0 milliseconds"},
+                 {60000, "1 minute 0 seconds"},
+                 {3599999, "59 minutes 59 seconds"},
+                 {4294967295u, "1193 hours 2 minutes"}};
     for (const auto& t : cases) {
         std::string text;
         FormatDuration(text, t.ms);
@@ -33,7 +37,9 @@ TEST(Summary, RatiosCutTheirDigit) {
                  {100000, 6667, "x14.9"},
                  // Far beyond 32 bits once multiplied by 10: the digit is still exact.
                  {uint64_t(4294968) * 100, 4294968, "x100.0"},
-                 {uint64_t(5000000) * 100, 3000000, "x166.6"}};
+                 {uint64_t(5000000) * 100, 3000000, "x166.6"},
+                 {0, 7, "x0.0"},
+                 {999, 1000, "x0.9"}};
     for (const auto& t : cases) {
         std::string text;
         FormatRatio(text, "x", t.a, t.b);
@@ -49,6 +55,7 @@ TEST(Summary, TextFollowsTheFixedLayout) {
     in.summary.SlowestFrameTime = 1000;
     in.summary.SlowestFrame = 1;
     in.peakSecondBytes = 12345;
+    in.summary.FramesSkipped = 0xFFFFFFFFu; // numbers print signed
     in.screenColors = 16777216;
     in.displayDescription = "DIBSection";
     const std::string text = SummaryText(in);
@@ -58,6 +65,7 @@ TEST(Summary, TextFollowsTheFixedLayout) {
         0u);
     EXPECT_NE(text.find("\r\n  Total playback time: 1 minute 1 second"), std::string::npos);
     EXPECT_NE(text.find("\r\n  Highest one second data rate: 12345"), std::string::npos);
+    EXPECT_NE(text.find("\r\n  Skipped frames: -1\r\n"), std::string::npos);
     EXPECT_NE(text.find(" (when idle)\r\n\n  Slowest frame: 1  Frame rate: 1.0"),
               std::string::npos);
     EXPECT_EQ(text.find("Second slowest"), std::string::npos)
