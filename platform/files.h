@@ -17,4 +17,17 @@ int64_t FileSeek(int fd, int64_t offset, SeekFrom from);
 int64_t FileSize(int fd);
 void FileClose(int fd);
 
+// Opens an existing file for reading and writing; -1 on failure.
+int FileOpenReadWrite(const char* path);
+// Creates a file, or empties an existing one, for reading and writing; -1 on failure.
+int FileCreate(const char* path);
+// Writes until n bytes went out or an error stopped it; returns the bytes written.
+size_t FileWrite(int fd, const void* source, size_t n);
+
+// File times as 100-ns ticks since 1601-01-01 UTC, the unit scripts and their files keep.
+// The last-write time, or 0 when it cannot be read.
+uint64_t FileWriteTime(int fd);
+// Sets the last-access and last-write times (there is no creation time to set here).
+bool FileSetTimes(int fd, uint64_t ticks);
+
 } // namespace korva::platform

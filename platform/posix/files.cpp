@@ -48,4 +48,59 @@ void FileClose(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
+namespace {
+
+int OpenRegular(const char* path, int flags) {
+    int fd = ::open(path, flags | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t kEpochDifference = 11644473600;
+constexpr int64_t kTicksPerSecond = 10000000;
+
+} // namespace
+
+int FileOpenReadWrite(const char* path) {
+    return OpenRegular(path, O_RDWR);
+}
+
+int FileCreate(const char* path) {
+    return OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+size_t FileWrite(int fd, const void* source, size_t n) {
+    const auto* p = static_cast<const char*>(source);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t put = ::write(fd, p + done, n - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += size_t(put);
+    }
+    return done;
+}
+
+uint64_t FileWriteTime(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return 0;
+    const int64_t seconds = int64_t(st.st_mtim.tv_sec) + kEpochDifference;
+    if (seconds < 0) return 0; // before 1601: no such time in ticks
+    return uint64_t(seconds) * kTicksPerSecond + uint64_t(st.st_mtim.tv_nsec / 100);
+}
+
+bool FileSetTimes(int fd, uint64_t ticks) {
+    timespec times[2]{};
+    times[0].tv_sec = time_t(int64_t(ticks / kTicksPerSecond) - kEpochDifference);
+    times[0].tv_nsec = long(ticks % kTicksPerSecond) * 100;
+    times[1] = times[0];
+    return futimens(fd, times) == 0;
+}
+
 } // namespace korva::platform

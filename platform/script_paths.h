@@ -1,0 +1,19 @@
+// File names as scripts write them (Windows habits) resolved on a case-sensitive file system.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korva::platform {
+
+// The name is used as written when it exists. Otherwise "\" separates like "/", a leading
+// drive letter ("C:") is dropped and each component that does not exist as written is looked
+// up without regard to case. With `creating`, a last component that matches nothing is kept
+// as written, so that only its directory has to exist. Empty when the name does not resolve.
+std::string ResolveScriptPath(std::string_view name, bool creating);
+
+// Whether `path` lies inside the directory `root` once symbolic links are followed. A path
+// that does not exist yet is judged by its directory; a link that leads nowhere is outside.
+bool PathInside(const std::string& path, const std::string& root);
+
+} // namespace korva::platform

@@ -1,0 +1,105 @@
+// Jumps, subroutines, nested scripts, conditions, the ends of levels and waits.
+#include "handlers.h"
+#include "state.h"
+
+namespace korva::script {
+namespace {
+
+// IF and IFSET: first value, operator, second value; the outcome goes to the trace.
+bool Condition() {
+    const std::string a = NeedParameter();
+    const std::string op = NeedNonEmpty();
+    const std::string b = NeedParameter();
+    const bool holds = CompareValues(a, op, b);
+    DebugWrite(holds ? "  ***True " : "  ***False");
+    return holds;
+}
+
+void RunNested(std::string& name, std::string_view startLabel) {
+    const std::string caller = g.scriptName;
+    if (!ScriptRun(name, startLabel)) CommandError("  Error opening script in command:\r\n    ");
+    g.scriptName = caller;
+}
+
+} // namespace
+
+void Cmd_GOTO() {
+    std::string label = NeedNonEmpty();
+    JumpToLabel(label);
+    DebugWrite("\r\n");
+}
+
+void Cmd_GOSUB() {
+    if (g.gosubDepth >= kGosubMax) ScriptError("  Too many GOSUBs.");
+    g.indent += "  ";
+    g.gosub[size_t(g.gosubDepth++)] = g.position;
+    std::string label = NeedNonEmpty();
+    JumpToLabel(label);
+}
+
+void Cmd_RETURN() {
+    NoParameters();
+    if (g.gosubDepth > 0) {
+        // The level's own end marker sits at the bottom: popping it ends the level.
+        g.position = g.gosub[size_t(--g.gosubDepth)];
+        g.indent.resize(g.indent.size() >= 2 ? g.indent.size() - 2 : 0);
+    } else {
+        g.control = ControlEndLevel;
+    }
+    DebugWrite("\r\n");
+}
+
+void Cmd_CALL() {
+    std::string name = NeedNonEmpty();
+    RunNested(name, {});
+}
+
+void Cmd_CALLANDGOSUB() {
+    std::string name = NeedNonEmpty();
+    const std::string label = NeedNonEmpty();
+    RunNested(name, label);
+}
+
+void Cmd_IF() {
+    if (Condition()) {
+        // The rest of the line runs as a command of its own.
+        g.lineBuffer = g.paramBuffer;
+        g.control = ControlContinue;
+    } else {
+        g.paramBuffer.clear();
+    }
+}
+
+void Cmd_IFSET() {
+    const bool holds = Condition();
+    const std::string name = NeedVariable();
+    const std::string first = NeedParameter();
+    const std::string second = NeedParameter();
+    VarSet(name, holds ? first : second);
+}
+
+void Cmd_END() {
+    NoParameters();
+    g.control = ControlEndAll;
+}
+
+void Cmd_EXIT() {
+    NoParameters();
+    g.control = ControlEndLevel;
+}
+
+void Cmd_INTERPRET() {
+    g.lineBuffer = NeedNonEmpty();
+    g.control = ControlContinue;
+}
+
+void Cmd_DELAY() {
+    const uint32_t start = SystemTimer();
+    WaitUntil(start + static_cast<uint32_t>(NeedNumber()));
+}
+
+void Cmd_DELAYUNTIL() {
+    WaitUntil(static_cast<uint32_t>(NeedNumber()));
+}
+
+} // namespace korva::script

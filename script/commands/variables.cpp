@@ -1,0 +1,102 @@
+// Setting, freeing, listing, saving and restoring variables, and integer arithmetic.
+#include <limits>
+#include <vector>
+
+#include "handlers.h"
+#include "state.h"
+
+namespace korva::script {
+namespace {
+
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+
+int32_t Compute(int32_t x, char op, int32_t y) {
+    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    switch (op) {
+    case '+':
+        return static_cast<int32_t>(ux + uy); // wraps modulo 2^32
+    case '-':
+        return static_cast<int32_t>(ux - uy);
+    case '*':
+        return static_cast<int32_t>(ux * uy);
+    case '/':
+        if (y == 0) return 0;
+        if (x == kMin && y == -1) return kMin; // the quotient wraps like the other results
+        return x / y;
+    case '%':
+        if (y == 0 || y == -1) return 0;
+        return x % y;
+    case '&':
+        return x & y;
+    case '|':
+        return x | y;
+    case '^':
+        return x ^ y;
+    default:
+        CommandError("  Unknown operator in command:\r\n    ");
+    }
+}
+
+} // namespace
+
+void Cmd_COMPUTE() {
+    const std::string name = NeedVariable();
+    std::string token;
+    int32_t x;
+    const ParamKind first = NextParam(token, true);
+    if (token == "=") {
+        x = NeedNumber();
+    } else {
+        if (first != ParamNumber) CommandError("  Error in compute command:\r\n    ");
+        x = ToNumber(token);
+    }
+    std::string op;
+    if (NextParam(op, true) == ParamEnd) CommandError("  Needed a parameter in command:\r\n    ");
+    int32_t y;
+    if (op.size() > 1 && op[0] == '-') {
+        // "X -3": a negative number reads as one token; its '-' is the operator.
+        y = ToNumber(std::string_view(op).substr(1));
+    } else {
+        y = NeedNumber();
+    }
+    VarSetInt(name, Compute(x, op.empty() ? '\0' : op[0], y));
+}
+
+void Cmd_VARSET() {
+    const std::string name = NeedVariable();
+    std::string value = NeedParameter();
+    if (value == "=") value = NeedParameter();
+    VarSet(name, value);
+}
+
+void Cmd_VARFREE() {
+    do VarSet(NeedVariable(), {});
+    while (MoreParameters());
+}
+
+void Cmd_VARLIST() {
+    NeedWindow();
+    NoParameters();
+    ForEachVariable(
+        [](std::string_view name, std::string_view value, void*) {
+            std::string line(name);
+            line += '=';
+            line += value;
+            ListOut(line);
+        },
+        nullptr);
+}
+
+void Cmd_VARPUSH() {
+    std::vector<std::string> names;
+    do names.push_back(NeedVariable());
+    while (MoreParameters());
+    if (!VarStackPush(names)) CommandError("  Variable stack full in command:\r\n    ");
+}
+
+void Cmd_VARPOP() {
+    NoParameters();
+    VarStackPop();
+}
+
+} // namespace korva::script

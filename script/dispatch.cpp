@@ -1,0 +1,224 @@
+// Running line records and ';' continuations through the command table, the handle checks,
+// the fatal report, listings and the debug trace.
+#include <cstdio>
+
+#include "command_table.h"
+#include "decoder/korva.h"
+#include "display/korva_display.h"
+#include "file_slots.h"
+#include "state.h"
+
+namespace korva::script {
+
+InterpreterState g;
+
+namespace {
+
+void (*textSink)(std::string_view, void*) = nullptr;
+void* textSinkUser = nullptr;
+
+// The trace line up to the command: indent, prefix, line number in a 7-character field
+// ("%i:      " cut to 7, so long numbers lose their colon) and the command line.
+void TraceStart(std::string_view prefix) {
+    char field[24];
+    const int length = std::snprintf(field, sizeof field, "%i:      ", g.line);
+    DebugWrite(g.indent);
+    DebugWrite(prefix);
+    DebugWrite(std::string_view(field, size_t(std::min(length, 7))));
+    DebugWrite(g.lineBuffer);
+}
+
+void RunHandler(void (*handler)(), std::string_view prefix) {
+    if (g.stepLimit != 0 && ++g.steps > g.stepLimit) ScriptError("  Step limit reached.");
+    if (DebugFileOpen()) TraceStart(prefix);
+    handler();
+    DebugWrite("\r\n");
+}
+
+// What follows a command on its line; true when the level ends.
+bool AfterCommand() {
+    for (;;) {
+        ServiceAfterCommand();
+        switch (g.control) {
+        case ControlContinue:
+            g.control = ControlNone;
+            ExecuteContinuation();
+            continue;
+        case ControlEndLevel:
+            g.control = ControlNone;
+            return true;
+        case ControlEndAll:
+            return true;
+        case ControlNone:
+            break;
+        }
+        const std::string& rest = g.paramBuffer;
+        if (!rest.empty() && rest[0] == ';') {
+            g.lineBuffer.assign(rest, 1);
+            TrimBlanks(g.lineBuffer);
+            ExecuteContinuation();
+            continue;
+        }
+        if (rest.empty() || rest[0] == '#') return false;
+        // More parameters than the command reads.
+        CommandError("  Bad script command:\r\n    ");
+    }
+}
+
+int HandleSlot(int32_t handle, int32_t base, int slots, bool (*inUse)(int)) {
+    if (handle >= base && handle < base + slots && inUse(int(handle - base)))
+        return int(handle - base);
+    return -1;
+}
+
+bool FileSlotInUse(int slot) {
+    return FileSlot(slot) != nullptr;
+}
+
+} // namespace
+
+void ServiceAfterCommand() {
+    // Without a window there are no messages to pump.
+    if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
+    KorvaSoundService();
+}
+
+void RunLevel() {
+    const std::vector<Record>& records = *g.records;
+    while (g.position < g.end && g.control != ControlEndAll) {
+        const Record& record = records[size_t(g.position++)];
+        if (record.command >= kCommandCount) continue; // text of a TEXTBEGIN block
+        const Command& command = kCommands[record.command];
+        g.line = record.line;
+        g.paramBuffer.assign(record.params);
+        g.lineBuffer.assign(command.name);
+        g.lineBuffer += ' ';
+        g.lineBuffer.append(record.params, 0, kValueMax - std::min(kValueMax, g.lineBuffer.size()));
+        RunHandler(command.handler, {});
+        if (AfterCommand()) break;
+    }
+}
+
+void ExecuteContinuation() {
+    if (g.lineBuffer.size() > kValueMax) g.lineBuffer.resize(kValueMax);
+    if (g.lineBuffer.empty() || g.lineBuffer[0] == '#') {
+        g.paramBuffer.clear();
+        return;
+    }
+    g.paramBuffer.assign(g.lineBuffer);
+    SplitFirstWord(g.word, g.paramBuffer);
+    ToUpper(g.word);
+    const int index = FindCommand(g.word);
+    if (index < 0) CommandError("  Bad script command:\r\n    ");
+    RunHandler(kCommands[size_t(index)].handler, " -> ");
+}
+
+void SetControl(ControlFlag flag) {
+    g.control = flag;
+}
+
+int AnimationParam() {
+    const int slot = HandleSlot(NeedNumber(), 3000, 32, AnimationSlotInUse);
+    if (slot < 0) CommandError("  Bad animation parameter:\r\n    ");
+    return slot;
+}
+
+int FileParam() {
+    const int slot = HandleSlot(NeedNumber(), 5000, kFileSlots, FileSlotInUse);
+    if (slot < 0) CommandError("  Bad file parameter:\r\n    ");
+    return slot;
+}
+
+int BitmapParam(bool optional) {
+    const int32_t handle = NeedNumber();
+    if (optional && handle == 0) return -1;
+    const int slot = HandleSlot(handle, 9000, 128, BitmapSlotInUse);
+    if (slot < 0) CommandError("  Bad frame parameter:\r\n    ");
+    return slot;
+}
+
+void NeedWindow() {
+    if (!ScriptWindowOpen())
+        ScriptError("  A window hasn't been created yet (use ScreenGraphics first).\r\n");
+}
+
+void ScriptError(std::string_view message, std::string_view detail, std::string_view tail) {
+    if (KorvaDisplayWindow()) KorvaDisplayClose();
+    std::string location(tail);
+    if (!g.scriptName.empty()) {
+        location += "  In script file: ";
+        location += g.scriptName;
+        location += "  At line number: ";
+        location += std::to_string(g.line);
+        location += ".\r\n";
+    }
+    if (DebugFileOpen()) {
+        DebugWrite("\r\n");
+        DebugWrite(message);
+        DebugWrite(detail);
+        DebugWrite(tail);
+        DebugWrite("\r\n");
+        BufferedFileFlush(FileSlot(g.debugSlot));
+    }
+    const std::string text(message), details(detail);
+    g.lastReport.assign(text, !text.empty() && text[0] == ' ' ? 1 : 0);
+    g.lastReport += details;
+    g.lastReport += location;
+    KorvaDisplayMessage("Error", text.c_str(), details.c_str(), location.c_str(), 1);
+    throw ScriptAbort{};
+}
+
+void CommandError(std::string_view message) {
+    const std::string detail = g.lineBuffer;
+    ScriptError(message, detail, "\r\n");
+}
+
+void SetTextSink(void (*sink)(std::string_view text, void* user), void* user) {
+    textSink = sink;
+    textSinkUser = user;
+}
+
+void TextOut(std::string_view text) {
+    if (textSink) {
+        textSink(text, textSinkUser);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void ListOut(std::string_view line) {
+    if (DebugFileOpen()) {
+        DebugWrite(line);
+        DebugWrite("\r\n");
+        return;
+    }
+    TextOut(line);
+    TextOut("\n");
+}
+
+bool DebugFileOpen() {
+    return g.debugSlot >= 0 && FileSlot(g.debugSlot) != nullptr;
+}
+
+void DebugWrite(std::string_view text) {
+    if (g.debugSlot < 0 || text.empty()) return;
+    if (BufferedFile* file = FileSlot(g.debugSlot))
+        BufferedFileWrite(file, text.data(), uint32_t(text.size()));
+}
+
+void DebugLine(std::string_view text) {
+    if (!DebugFileOpen()) return;
+    DebugWrite(text);
+    DebugWrite("\r\n");
+    BufferedFileFlush(FileSlot(g.debugSlot));
+}
+
+int DebugSlot() {
+    return g.debugSlot;
+}
+void SetDebugSlot(int slot) {
+    g.debugSlot = slot >= 0 && slot < kFileSlots ? slot : -1;
+}
+
+} // namespace korva::script

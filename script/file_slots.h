@@ -1,0 +1,35 @@
+// The 64 file slots shared by script files being loaded, the scripts' open files (handles
+// 5000 + slot), the print device and the debug trace.
+#pragma once
+
+#include "buffered_file.h"
+
+#include <string>
+
+namespace korva::script {
+
+constexpr int kFileSlots = 64;
+constexpr int kNoSlot = 255;
+
+enum FileSlotMode {
+    SlotRead = 0,      // an existing file, others may read it too
+    SlotCreate = 1,    // created or truncated, reading and writing, not shared
+    SlotReadWrite = 2, // an existing file for reading and writing
+};
+
+// The first free slot with the file opened in it, or kNoSlot.
+int FileSlotOpen(const char* name, int mode);
+void FileSlotClose(int slot); // an empty slot is ignored
+void FileSlotCloseAll();
+// The file in a slot, or null for an empty or out-of-range slot.
+BufferedFile* FileSlot(int slot);
+
+// Confines the files that scripts name to the directory `root` (an empty root lifts it):
+// names that lead outside, through "..", absolute paths or links, are refused.
+void SetFileSandbox(const std::string& root);
+// The path a script's file name stands for ("\" separators, names matched without regard to
+// case), or empty when it does not resolve or lies outside the sandbox. `creating`: the last
+// component may be new.
+std::string ResolveFileName(const char* name, bool creating);
+
+} // namespace korva::script

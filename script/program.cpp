@@ -1,0 +1,225 @@
+// The korvascript program: command line, start-up, the run of the script, the error return
+// point and shutdown; and the waits that keep sound and the window alive.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "decoder/korva.h"
+#include "display/korva_display.h"
+#include "file_slots.h"
+#include "platform/clock.h"
+#include "program.h"
+#include "state.h"
+
+namespace korva::script {
+namespace {
+
+constexpr const char* kSyntaxTitle = "KorvaScript V 3.1i - Korvane script interpreter";
+constexpr const char* kSyntaxText = "  Syntax:  KorvaScr  <Korvane Script[.ss]>";
+constexpr const char* kClosingTitle = "KorvaScript - V3.1i";
+constexpr const char* kClosingText =
+    " KorvaScript runs Korvane presentation scripts: videos, pictures, text and sound.";
+// Under a step limit (fuzzing) no wait lasts longer than this.
+constexpr uint32_t kLimitedWaitMs = 10;
+// Virtual time moves in steps of this size, so that sound is serviced along the way.
+constexpr uint32_t kVirtualWaitStepMs = 20;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// "/#" and its window handle: there is no host program here, so it is only taken off.
+void TakeHostSwitch(std::string& line) {
+    for (size_t at = line.find("/#"); at != std::string::npos; at = line.find("/#", at)) {
+        size_t end = at + 2;
+        if (end < line.size() && line[end] == '-' && end + 1 < line.size() &&
+            IsDigit(line[end + 1]))
+            ++end;
+        const size_t digits = end;
+        while (end < line.size() && IsDigit(line[end])) ++end;
+        const auto next = static_cast<unsigned char>(end < line.size() ? line[end] : 0);
+        if (end > digits || next <= 47 || next >= 128)
+            line.erase(at, end - at);
+        else
+            at += 2;
+    }
+}
+
+// Names are POSIX paths, so a '/' alone does not make a switch: a word is one of the old
+// switches only when it starts with '/', holds no other '/', and names nothing that exists.
+bool IsSwitchWord(const std::string& word) {
+    if (word.empty() || word[0] != '/') return false;
+    if (word.find('/', 1) != std::string::npos) return false;
+    return !Exists(word) && !Exists(word + ".ss");
+}
+
+bool HasSwitch(std::string rest) {
+    std::string word;
+    for (;;) {
+        TrimLeading(rest);
+        if (rest.empty()) return false;
+        size_t end = 0;
+        while (end < rest.size() && !IsBlank(rest[end])) ++end;
+        word.assign(rest, 0, end);
+        rest.erase(0, end);
+        if (!word.empty() && word[0] == '"') word.erase(0, 1);
+        if (IsSwitchWord(word)) return true;
+    }
+}
+
+// The first argument: a double-quoted text or the first word (with the comma rule).
+std::string TakeScriptName(std::string& line) {
+    std::string name;
+    if (!line.empty() && line[0] == '"') {
+        const size_t close = line.find('"', 1);
+        const size_t stop = close == std::string::npos ? line.size() : close;
+        name.assign(line, 1, stop - 1);
+        line.erase(0, close == std::string::npos ? line.size() : close + 1);
+        TrimBlanks(name);
+        TrimLeading(line);
+    } else {
+        SplitFirstWord(name, line);
+    }
+    return name;
+}
+
+void SyntaxBox() {
+    KorvaDisplayMessage(kSyntaxTitle, kSyntaxText, nullptr, nullptr, 0);
+}
+
+} // namespace
+
+const std::string& ScriptName() {
+    return g.scriptName;
+}
+const std::string& ScriptCommandLine() {
+    return g.commandLine;
+}
+const std::string& ProgramPath() {
+    return g.programPath;
+}
+const std::string& LastReport() {
+    return g.lastReport;
+}
+
+uint32_t SystemTimer() {
+    return platform::Milliseconds();
+}
+
+void WaitUntil(uint32_t t) {
+    uint32_t now = SystemTimer();
+    if (g.stepLimit != 0 && t > now && t - now > kLimitedWaitMs) t = now + kLimitedWaitMs;
+    const bool virtualClock = platform::ClockIsVirtual();
+    while (now < t) {
+        KorvaSoundService();
+        // Give up the processor: a real millisecond, or a step of virtual time.
+        platform::Sleep(virtualClock ? std::min(t - now, kVirtualWaitStepMs) : 1);
+        if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
+        now = SystemTimer();
+    }
+}
+
+void ResetInterpreter() {
+    FileSlotCloseAll();
+    ResetVariables();
+    const std::string programPath = g.programPath;
+    g = InterpreterState{};
+    g.programPath = programPath;
+    g.labels.reserve(kMaxLabels);
+    RandomSeed(0);
+}
+
+int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
+    std::string line(commandLine);
+    TakeHostSwitch(line);
+    if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
+
+    g.indent.clear();
+    g.control = ControlNone;
+    g.lastReport.clear();
+    g.steps = 0;
+    g.stepLimit = options.stepLimit;
+    g.gosubDepth = 0;
+    g.labels.clear();
+    g.labelBase = 0;
+    g.records = nullptr;
+    g.position = g.end = 0;
+    RandomSeed(SystemTimer());
+    KorvaDisplaySetTitle("KorvaScript");
+    FileSlotCloseAll();
+    g.debugSlot = -1;
+
+    TrimBlanks(line);
+    std::string name = TakeScriptName(line);
+    bool syntax = IsSwitchWord(name) || HasSwitch(line);
+    g.commandLine = line.substr(0, kCommandLineMax);
+
+    int status = 0;
+    if (!syntax) {
+        g.scriptName.clear();
+        if (!options.debugFile.empty()) {
+            const int slot = FileSlotOpen(options.debugFile.c_str(), SlotCreate);
+            if (slot != kNoSlot) g.debugSlot = slot;
+        }
+        try { // the error return point: every fatal report comes back here
+            if (!name.empty()) {
+                if (!ScriptRun(name, {})) ScriptError("  Error opening:\r\n    ", name, "\r\n");
+            } else {
+                std::string fallback = "autoexec.ss";
+                syntax = !ScriptRun(fallback, {});
+            }
+        } catch (const ScriptAbort&) {
+            status = 1;
+        }
+        FileSlotCloseAll();
+        g.debugSlot = -1;
+        if (KorvaDisplayWindow()) KorvaDisplayClose();
+    }
+    if (syntax) {
+        SyntaxBox();
+        status = 2;
+    }
+    KorvaDisplaySetResolution(0);
+    if (options.closingBox) KorvaDisplayMessage(kClosingTitle, kClosingText, nullptr, nullptr, 0);
+    return status;
+}
+
+int ProgramMain(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "Usage: korvascript [SCRIPT[.ss]] [ARGUMENTS...]\n\n"
+                "Runs a Korvane script; without a name, \"autoexec.ss\" of the current folder.\n"
+                "The script name is a path; a name without an extension gets \".ss\".\n"
+                "The arguments are the script's own command line (SYSTEMCOMMANDLINE).\n"
+                "Exit status: 0 after a normal end, 1 after an error, 2 for a bad command "
+                "line.\n"
+                "KORVANE_HEADLESS=1 runs without a window or sound device.\n");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("korvascript %s\n", KORVA_VERSION);
+            return 0;
+        }
+        const bool quote = std::strpbrk(argv[i], " \t") != nullptr || argv[i][0] == '\0';
+        if (!line.empty()) line += ' ';
+        if (quote) line += '"';
+        line += argv[i];
+        if (quote) line += '"';
+    }
+    if (argc > 0) {
+        char* full = ::realpath(argv[0], nullptr);
+        g.programPath = full ? full : argv[0];
+        std::free(full);
+    }
+    return RunCommandLine(line);
+}
+
+} // namespace korva::script

@@ -1,0 +1,32 @@
+// Runs script texts headless with a virtual clock and shows what came of them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "script/program.h"
+
+namespace korva::script::test {
+
+struct ScriptOutcome {
+    int status = 0;
+    std::string report; // LastReport(): the text of the fatal report's box
+    std::string trace;  // the debug file, when the run was traced
+    std::string out;    // text printed (listings, TEXT)
+};
+
+// Writes `text` as test.ss into a temporary folder, makes that folder current, resets the
+// interpreter and runs "test.ss" plus `args`. Variables stay readable (VarGet) until the next
+// run. With `trace`, the run writes a debug trace from its first command.
+ScriptOutcome RunScript(std::string_view text, std::string_view args = {}, bool trace = false,
+                        RunOptions options = {});
+
+// Runs a command line as given (the script files written beforehand), in the same folder.
+ScriptOutcome RunLine(std::string_view commandLine, bool trace = false, RunOptions options = {});
+
+// Writes a file into the folder scripts run in (for CALL and file commands).
+void WriteScriptFile(std::string_view name, std::string_view text);
+// The folder scripts run in.
+const std::string& ScriptFolder();
+
+} // namespace korva::script::test
