@@ -54,7 +54,9 @@ struct Writer8 {
 
 // Returns false when the data was bad and the frame stopped early.
 template <typename Writer>
-bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& bits, const Writer& w) {
+bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& stream, const Writer& w) {
+    // A private copy, so that the reader lives in registers: pixel stores cannot touch it.
+    BitReader bits = stream;
     const TreeCursor typeTree = CursorOf(trees->tree[kTypeTree]);
     const TreeCursor pattern = CursorOf(trees->tree[kPatternTree]);
     const TreeCursor colours = CursorOf(trees->tree[kColourTree]);
@@ -144,6 +146,7 @@ bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& bits, const Wr
         }
     }
     map[boundary / 16] = 0;
+    stream = bits;
     return !bad && !bits.Overrun();
 }
 

@@ -10,7 +10,7 @@ namespace korva::script {
 constexpr int kCommandCount = 188;
 
 struct Command {
-    const char* name;   // upper case, letters only
+    const char* name; // upper case, letters only
     void (*handler)();
 };
 

@@ -51,8 +51,8 @@ std::string NeedParameter(); // any value
 std::string NeedNonEmpty();  // a value that is not empty
 int32_t NeedNumber();        // a number
 // Handle checks: read a number and return the slot of an object in use.
-int AnimationParam(); // 3000 + slot
-int FileParam();      // 5000 + slot
+int AnimationParam();                   // 3000 + slot
+int FileParam();                        // 5000 + slot
 int BitmapParam(bool optional = false); // 9000 + slot; optional: 0 is accepted and gives -1
 // Which animation and bitmap slots are in use (the animation and bitmap commands own them).
 bool AnimationSlotInUse(int slot);

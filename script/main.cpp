@@ -1,4 +1,6 @@
 // korvascript, the script interpreter.
 #include "program.h"
 
-int main(int argc, char** argv) { return korva::script::ProgramMain(argc, argv); }
+int main(int argc, char** argv) {
+    return korva::script::ProgramMain(argc, argv);
+}
