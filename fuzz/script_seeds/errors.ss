@@ -1,0 +1,2 @@
+VARSET X
+GOTO 'nowhere'
