@@ -49,6 +49,14 @@ std::optional<Plan> PlanBlit(const KorvaBlitHandle* h, void* dest, int32_t destP
     return Plan{d, src + int64_t(srcY) * srcPitch + srcX};
 }
 
+// True when the 16-bit smoothing table holds exactly the sums of the current palette's
+// halved channels in a known format, so that rows may compute its entries instead.
+bool SmoothingFollowsPalette(const KorvaBlitHandle* h) {
+    return h->Palette && !h->FirstPalette && h->SmoothingDepth == 16 &&
+           h->SmoothingSerial == h->PaletteSerial &&
+           (h->SmoothingFormat == KORVA_BLIT_555 || h->SmoothingFormat == KORVA_BLIT_565);
+}
+
 } // namespace
 } // namespace korva
 
@@ -64,6 +72,7 @@ extern "C" uint32_t KorvaBlit(const KorvaBlitHandle* h, void* dest, int32_t dest
     const uint8_t* s = plan->src;
     const ptrdiff_t pair = 2 * ptrdiff_t(destPitch);
     const bool simd = SimdLevel() == 2;
+    const bool wideLookup = simd && HasByteLookup();
     const int32_t v = h->Variant;
     switch (v) {
     case KORVA_VARIANT_8_1X:
@@ -85,11 +94,26 @@ extern "C" uint32_t KorvaBlit(const KorvaBlitHandle* h, void* dest, int32_t dest
         break;
     }
     case KORVA_VARIANT_16_1X:
+        if (wideLookup) {
+            rows::vbmi::ColourPlanes planes;
+            rows::vbmi::SplitColours(h->ColourTable, planes);
+            for (uint32_t j = 0; j < height; ++j, d += destPitch, s += srcPitch)
+                rows::vbmi::Colour16(d, s, width, planes);
+            break;
+        }
         for (uint32_t j = 0; j < height; ++j, d += destPitch, s += srcPitch)
             rows::Colour16(d, s, width, h->ColourTable, h->ColourPairs);
         break;
     case KORVA_VARIANT_16_2X:
     case KORVA_VARIANT_16_INTERLACED: {
+        if (wideLookup) {
+            rows::vbmi::ColourPlanes planes;
+            rows::vbmi::SplitColours(h->ColourTable, planes);
+            for (uint32_t j = 0; j < height; ++j, d += pair, s += srcPitch)
+                rows::vbmi::Double16(d, v == KORVA_VARIANT_16_2X ? d + destPitch : nullptr, s,
+                                     width, planes);
+            break;
+        }
         const auto row = simd ? rows::sse2::Double16 : rows::Double16;
         for (uint32_t j = 0; j < height; ++j, d += pair, s += srcPitch)
             row(d, v == KORVA_VARIANT_16_2X ? d + destPitch : nullptr, s, width, h->ColourTable,
@@ -97,6 +121,15 @@ extern "C" uint32_t KorvaBlit(const KorvaBlitHandle* h, void* dest, int32_t dest
         break;
     }
     case KORVA_VARIANT_16_SMOOTHING: {
+        if (wideLookup && SmoothingFollowsPalette(h)) {
+            rows::vbmi::HalfPlanes planes;
+            rows::vbmi::HalvePalette(h->Palette, planes);
+            const bool is565 = h->SmoothingFormat == KORVA_BLIT_565;
+            for (uint32_t j = 0; j < height; ++j, d += pair, s += srcPitch)
+                rows::vbmi::Smooth16(d, d + destPitch, s, j ? s - srcPitch : s, width, planes,
+                                     is565);
+            break;
+        }
         const auto* table = static_cast<const uint16_t*>(h->Smoothing);
         const auto* lower = static_cast<const uint32_t*>(h->SmoothingLower);
         for (uint32_t j = 0; j < height; ++j, d += pair, s += srcPitch)

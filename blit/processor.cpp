@@ -28,6 +28,19 @@ int SimdLevel() {
     return present && !forbidden ? 2 : 1;
 }
 
+bool HasByteLookup() {
+#if defined(__x86_64__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace korva
 
 extern "C" uint32_t KorvaUseMMX(uint32_t mode) {

@@ -9,4 +9,9 @@ namespace korva {
 // 2 when the SIMD routines are to be used, else 1. Asks the processor on first use.
 int SimdLevel();
 
+// True when the processor has 64-byte registers with byte permutes across them (AVX-512
+// VBMI); the 16-bit routines then look colours up sixty-four pixels at a time. Only
+// consulted where SimdLevel() is 2.
+bool HasByteLookup();
+
 } // namespace korva

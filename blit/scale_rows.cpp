@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace korva::rows {
 namespace {
@@ -161,6 +164,214 @@ void Double16(uint8_t* top, uint8_t* bottom, const uint8_t* src, uint32_t width,
 }
 
 } // namespace sse2
+#endif
+
+#if defined(__x86_64__)
+namespace vbmi {
+namespace {
+
+#define KORVA_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// Byte permute indexes, built once: 0-63 pick from the first table, 64-127 the second.
+struct Indexes {
+    alignas(64) uint8_t pairs[2][64];   // low and high bytes of pixels 32q.. side by side
+    alignas(64) uint8_t doubled[4][64]; // the same, each pixel twice, pixels 16q..
+    alignas(64) uint8_t order[64];      // pixel order that the smoothing unpacks put right
+    alignas(64) uint8_t left[64];       // that order, each pixel's left neighbour
+};
+
+constexpr Indexes MakeIndexes() {
+    Indexes x{};
+    for (int q = 0; q < 2; ++q)
+        for (int k = 0; k < 32; ++k) {
+            x.pairs[q][2 * k] = uint8_t(32 * q + k);
+            x.pairs[q][2 * k + 1] = uint8_t(64 + 32 * q + k);
+        }
+    for (int q = 0; q < 4; ++q)
+        for (int k = 0; k < 16; ++k) {
+            x.doubled[q][4 * k] = x.doubled[q][4 * k + 2] = uint8_t(16 * q + k);
+            x.doubled[q][4 * k + 1] = x.doubled[q][4 * k + 3] = uint8_t(64 + 16 * q + k);
+        }
+    // Two rounds of in-lane unpacking send byte 16j + 4q + d to dword 4j + d of output
+    // register q; holding pixel 16q + 4j + d there puts every pixel in its place.
+    for (int j = 0; j < 4; ++j)
+        for (int q = 0; q < 4; ++q)
+            for (int d = 0; d < 4; ++d) {
+                const int pixel = 16 * q + 4 * j + d;
+                x.order[16 * j + 4 * q + d] = uint8_t(pixel);
+                // The left of the chunk's first pixel is the previous chunk's last one.
+                x.left[16 * j + 4 * q + d] = uint8_t(pixel ? 64 + pixel - 1 : 63);
+            }
+    return x;
+}
+
+constexpr Indexes kIndexes = MakeIndexes();
+
+KORVA_VBMI inline __m512i Load(const uint8_t* p) {
+    return _mm512_load_si512(p);
+}
+
+// The 64 pixels a chunk of n (1 to 64) holds.
+inline uint64_t ChunkMask(uint32_t n) {
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+// table[index] for 64 indexes, the 256-byte table in t[0..3].
+KORVA_VBMI inline __m512i Lookup(__m512i index, __mmask64 upper, const __m512i* t) {
+    const __m512i below = _mm512_permutex2var_epi8(t[0], index, t[1]);
+    const __m512i above = _mm512_permutex2var_epi8(t[2], index, t[3]);
+    return _mm512_mask_blend_epi8(upper, below, above);
+}
+
+KORVA_VBMI inline void LoadTable(const uint8_t* table, __m512i* t) {
+    for (int k = 0; k < 4; ++k) t[k] = Load(table + 64 * k);
+}
+
+// Bit by bit: where m is set a, elsewhere b.
+KORVA_VBMI inline __m512i Select(__m512i m, __m512i a, __m512i b) {
+    return _mm512_ternarylogic_epi64(m, a, b, 0xCA);
+}
+
+// Low and high bytes of the 16-bit colour of channel values r, g, b (0-255 per byte).
+template <bool kIs565>
+KORVA_VBMI inline void Pack(__m512i r, __m512i g, __m512i b, __m512i& low, __m512i& high) {
+    // Word shifts spill bits into the neighbouring byte; the selects keep only the bits that
+    // came from the byte itself.
+    const __m512i blue = _mm512_srli_epi16(b, 3);
+    if constexpr (kIs565) {
+        low = Select(_mm512_set1_epi8(0x1F), blue, _mm512_slli_epi16(g, 3));
+        high = Select(_mm512_set1_epi8(0x07), _mm512_srli_epi16(g, 5), r);
+    } else {
+        low = Select(_mm512_set1_epi8(0x1F), blue, _mm512_slli_epi16(g, 2));
+        const __m512i red = _mm512_and_si512(_mm512_srli_epi16(r, 1), _mm512_set1_epi8(0x7C));
+        high = Select(_mm512_set1_epi8(0x03), _mm512_srli_epi16(g, 6), red);
+    }
+}
+
+// Two output pixels per source pixel, first then second, from byte planes in the smoothing
+// order, stored under the chunk's mask.
+KORVA_VBMI inline void StorePairs(uint8_t* dest, uint64_t mask, __m512i firstLow, __m512i firstHigh,
+                                  __m512i secondLow, __m512i secondHigh) {
+    const __m512i a = _mm512_unpacklo_epi8(firstLow, firstHigh),
+                  b = _mm512_unpackhi_epi8(firstLow, firstHigh),
+                  c = _mm512_unpacklo_epi8(secondLow, secondHigh),
+                  d = _mm512_unpackhi_epi8(secondLow, secondHigh);
+    const __m512i out[4] = {_mm512_unpacklo_epi16(a, c), _mm512_unpackhi_epi16(a, c),
+                            _mm512_unpacklo_epi16(b, d), _mm512_unpackhi_epi16(b, d)};
+    for (int q = 0; q < 4; ++q)
+        _mm512_mask_storeu_epi32(dest + 64 * q, __mmask16(mask >> 16 * q), out[q]);
+}
+
+struct Halves {
+    __m512i red, green, blue;
+};
+
+KORVA_VBMI inline Halves Halve(__m512i index, const __m512i* r, const __m512i* g,
+                               const __m512i* b) {
+    const __mmask64 upper = _mm512_movepi8_mask(index);
+    return {Lookup(index, upper, r), Lookup(index, upper, g), Lookup(index, upper, b)};
+}
+
+// The colour of a + b, as low and high byte planes.
+template <bool kIs565>
+KORVA_VBMI inline void Mean(const Halves& a, const Halves& b, __m512i& low, __m512i& high) {
+    Pack<kIs565>(_mm512_add_epi8(a.red, b.red), _mm512_add_epi8(a.green, b.green),
+                 _mm512_add_epi8(a.blue, b.blue), low, high);
+}
+
+template <bool kIs565>
+KORVA_VBMI void SmoothRow(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above,
+                          uint32_t width, const HalfPlanes& planes) {
+    __m512i r[4], g[4], b[4];
+    LoadTable(planes.red, r);
+    LoadTable(planes.green, g);
+    LoadTable(planes.blue, b);
+    const __m512i order = Load(kIndexes.order), left = Load(kIndexes.left);
+    __m512i previous = _mm512_set1_epi8(char(src[0])); // the first pixel is its own left
+    for (uint32_t i = 0; i < width; i += 64) {
+        const uint64_t mask = ChunkMask(width - i);
+        const __m512i here = _mm512_maskz_loadu_epi8(mask, src + i);
+        const __m512i up = _mm512_maskz_loadu_epi8(mask, above + i);
+        const Halves c = Halve(_mm512_permutex2var_epi8(here, order, here), r, g, b);
+        const Halves u = Halve(_mm512_permutex2var_epi8(up, order, up), r, g, b);
+        const Halves l = Halve(_mm512_permutex2var_epi8(previous, left, here), r, g, b);
+        previous = here;
+        __m512i aLow, aHigh, bLow, bHigh;
+        Mean<kIs565>(l, u, aLow, aHigh);
+        Mean<kIs565>(c, u, bLow, bHigh);
+        StorePairs(top + 4 * i, mask, aLow, aHigh, bLow, bHigh);
+        Mean<kIs565>(c, l, aLow, aHigh);
+        Mean<kIs565>(c, c, bLow, bHigh);
+        StorePairs(bottom + 4 * i, mask, aLow, aHigh, bLow, bHigh);
+    }
+}
+
+} // namespace
+
+void SplitColours(const uint16_t* colours, ColourPlanes& planes) {
+    for (int i = 0; i < 256; ++i) {
+        planes.low[i] = uint8_t(colours[i]);
+        planes.high[i] = uint8_t(colours[i] >> 8);
+    }
+}
+
+KORVA_VBMI void Colour16(uint8_t* dest, const uint8_t* src, uint32_t width,
+                         const ColourPlanes& planes) {
+    __m512i low[4], high[4];
+    LoadTable(planes.low, low);
+    LoadTable(planes.high, high);
+    const __m512i pair0 = Load(kIndexes.pairs[0]), pair1 = Load(kIndexes.pairs[1]);
+    for (uint32_t i = 0; i < width; i += 64) {
+        const uint64_t mask = ChunkMask(width - i);
+        const __m512i index = _mm512_maskz_loadu_epi8(mask, src + i);
+        const __mmask64 upper = _mm512_movepi8_mask(index);
+        const __m512i l = Lookup(index, upper, low), h = Lookup(index, upper, high);
+        _mm512_mask_storeu_epi16(dest + 2 * i, __mmask32(mask),
+                                 _mm512_permutex2var_epi8(l, pair0, h));
+        _mm512_mask_storeu_epi16(dest + 2 * i + 64, __mmask32(mask >> 32),
+                                 _mm512_permutex2var_epi8(l, pair1, h));
+    }
+}
+
+KORVA_VBMI void Double16(uint8_t* top, uint8_t* bottom, const uint8_t* src, uint32_t width,
+                         const ColourPlanes& planes) {
+    __m512i low[4], high[4], doubled[4];
+    LoadTable(planes.low, low);
+    LoadTable(planes.high, high);
+    for (int q = 0; q < 4; ++q) doubled[q] = Load(kIndexes.doubled[q]);
+    for (uint32_t i = 0; i < width; i += 64) {
+        const uint64_t mask = ChunkMask(width - i);
+        const __m512i index = _mm512_maskz_loadu_epi8(mask, src + i);
+        const __mmask64 upper = _mm512_movepi8_mask(index);
+        const __m512i l = Lookup(index, upper, low), h = Lookup(index, upper, high);
+        for (int q = 0; q < 4; ++q) {
+            const __m512i v = _mm512_permutex2var_epi8(l, doubled[q], h);
+            const __mmask16 m = __mmask16(mask >> 16 * q);
+            _mm512_mask_storeu_epi32(top + 4 * i + 64 * q, m, v);
+            if (bottom) _mm512_mask_storeu_epi32(bottom + 4 * i + 64 * q, m, v);
+        }
+    }
+}
+
+void HalvePalette(const uint8_t* palette, HalfPlanes& planes) {
+    for (int i = 0; i < 256; ++i) {
+        planes.red[i] = palette[3 * i] >> 1;
+        planes.green[i] = palette[3 * i + 1] >> 1;
+        planes.blue[i] = palette[3 * i + 2] >> 1;
+    }
+}
+
+void Smooth16(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above,
+              uint32_t width, const HalfPlanes& planes, bool is565) {
+    if (is565)
+        SmoothRow<true>(top, bottom, src, above, width, planes);
+    else
+        SmoothRow<false>(top, bottom, src, above, width, planes);
+}
+
+#undef KORVA_VBMI
+
+} // namespace vbmi
 #endif
 
 } // namespace korva::rows

@@ -28,4 +28,31 @@ void Double16(uint8_t* top, uint8_t* bottom, const uint8_t* src, uint32_t width,
               const uint16_t* colours, const uint32_t* pairs);
 } // namespace sse2
 
+// 16-bit rows sixty-four pixels at a time with the colour tables held in registers; only
+// for processors where HasByteLookup() is true. The tables are laid out once per blit.
+namespace vbmi {
+
+// The colour table split into its low and high bytes.
+struct ColourPlanes {
+    alignas(64) uint8_t low[256];
+    alignas(64) uint8_t high[256];
+};
+void SplitColours(const uint16_t* colours, ColourPlanes& planes);
+void Colour16(uint8_t* dest, const uint8_t* src, uint32_t width, const ColourPlanes& planes);
+void Double16(uint8_t* top, uint8_t* bottom, const uint8_t* src, uint32_t width,
+              const ColourPlanes& planes);
+
+// Each palette channel halved, lowest bit dropped: a 16-bit smoothing entry S[a, b] is the
+// colour of the channel sums of a and b, which these rows compute rather than look up.
+struct HalfPlanes {
+    alignas(64) uint8_t red[256];
+    alignas(64) uint8_t green[256];
+    alignas(64) uint8_t blue[256];
+};
+void HalvePalette(const uint8_t* palette, HalfPlanes& planes);
+void Smooth16(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above,
+              uint32_t width, const HalfPlanes& planes, bool is565);
+
+} // namespace vbmi
+
 } // namespace korva::rows

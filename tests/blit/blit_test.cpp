@@ -133,6 +133,36 @@ TEST_P(Blit, EveryVariantMatchesTheModel) {
     }
 }
 
+// The 16-bit routines may work on chunks of 64 pixels: widths around and past the chunk
+// size, both formats, so that full chunks, the last partial one and the left neighbour
+// carried across a chunk boundary are all compared.
+TEST_P(Blit, WideSixteenBitRowsMatchTheModel) {
+    const Palette palette = TestPalette(9);
+    std::mt19937 rng(GetParam() ? 91 : 92);
+    constexpr uint32_t kFlags[] = {0x80000000, 0xC0000000, 0x80000002, 0xC0000002,
+                                   0x80000008, 0xC0000008, 0x80000004, 0xC0000004};
+    constexpr uint32_t kWidths[] = {63, 64, 65, 127, 128, 129, 191, 200};
+    for (uint32_t flags : kFlags) {
+        Handle h = Ready(flags, palette);
+        const int32_t v = h->Variant;
+        const uint32_t scale = v % 6 ? 2 : 1;
+        for (uint32_t w : kWidths) {
+            const uint32_t hgt = 1 + rng() % 4;
+            const uint32_t sx = rng() % 5, sy = rng() % 3, dx = rng() % 5, dy = rng() % 3;
+            Buffer src = MakeBuffer(sx + w + rng() % 3, sy + hgt + 1, rng() % 2, rng);
+            Buffer dest = MakeBuffer((dx + w) * scale * 2, (dy + hgt) * scale, rng() % 2, rng);
+            Buffer expected = dest;
+            ModelBlit(v, palette, flags & 0xC0000000, expected, dx, dy, src, sx, sy, w, hgt);
+            SCOPED_TRACE(::testing::Message() << "variant " << v << " flags " << std::hex << flags
+                                              << std::dec << " " << w << "x" << hgt);
+            ASSERT_EQ(KorvaBlit(h.get(), dest.at(0, 0, 1), dest.pitch, dx, dy, src.at(0, 0, 1),
+                                src.pitch, sx, sy, w, hgt),
+                      1u);
+            ASSERT_EQ(dest.bytes, expected.bytes);
+        }
+    }
+}
+
 TEST_P(Blit, DoubledSinglePixelLandsAtTwiceThePosition) {
     const Palette palette = TestPalette(5);
     struct Case {
