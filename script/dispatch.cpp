@@ -1,5 +1,6 @@
 // Running line records and ';' continuations through the command table, the handle checks,
 // the fatal report, listings and the debug trace.
+#include <array>
 #include <cstdio>
 
 #include "command_table.h"
@@ -25,14 +26,15 @@ void TraceStart(std::string_view prefix) {
     DebugWrite(g.indent);
     DebugWrite(prefix);
     DebugWrite(std::string_view(field, size_t(std::min(length, 7))));
-    DebugWrite(g.lineBuffer);
+    DebugWrite(CurrentLine());
 }
 
 void RunHandler(void (*handler)(), std::string_view prefix) {
     if (g.stepLimit != 0 && ++g.steps > g.stepLimit) ScriptError("  Step limit reached.");
-    if (DebugFileOpen()) TraceStart(prefix);
+    const bool tracing = g.debugSlot >= 0 && DebugFileOpen();
+    if (tracing) TraceStart(prefix);
     handler();
-    DebugWrite("\r\n");
+    if (g.debugSlot >= 0) DebugWrite("\r\n");
 }
 
 // What follows a command on its line; true when the level ends.
@@ -52,9 +54,10 @@ bool AfterCommand() {
         case ControlNone:
             break;
         }
-        const std::string& rest = g.paramBuffer;
+        const std::string_view rest = ParamRest();
         if (!rest.empty() && rest[0] == ';') {
-            g.lineBuffer.assign(rest, 1);
+            g.lineRecordText = nullptr;
+            g.lineBuffer.assign(rest.substr(1));
             TrimBlanks(g.lineBuffer);
             ExecuteContinuation();
             continue;
@@ -63,6 +66,32 @@ bool AfterCommand() {
         // More parameters than the command reads.
         CommandError("  Bad script command:\r\n    ");
     }
+}
+
+struct ContinuationEntry {
+    std::string text;
+    int command = -1;
+    size_t restAt = 0;
+};
+std::array<ContinuationEntry, 64> continuations;
+
+// The command of a continuation text, split off as SplitFirstWord does it (comma rule
+// included); `restAt` is where the parameters start.
+int LookUpCommandWord(std::string_view text, size_t& restAt) {
+    const size_t n = text.size();
+    size_t start = 0;
+    while (start < n && IsBlank(text[start])) ++start;
+    size_t i = start;
+    while (i < n && !IsBlank(text[i])) ++i;
+    while (i < n && IsBlank(text[i])) ++i;
+    if (i < n && text[i] == ',') ++i;
+    size_t end = i;
+    while (end > start && IsBlank(text[end - 1])) --end;
+    restAt = i;
+    while (restAt < n && IsBlank(text[restAt])) ++restAt;
+    std::string word(text.substr(start, end - start));
+    ToUpper(word);
+    return FindCommand(word);
 }
 
 int HandleSlot(int32_t handle, int32_t base, int slots, bool (*inUse)(int)) {
@@ -90,27 +119,34 @@ void RunLevel() {
         if (record.command >= kCommandCount) continue; // text of a TEXTBEGIN block
         const Command& command = kCommands[record.command];
         g.line = record.line;
-        g.paramBuffer.assign(record.params);
-        g.lineBuffer.assign(command.name);
-        g.lineBuffer += ' ';
-        g.lineBuffer.append(record.params, 0, kValueMax - std::min(kValueMax, g.lineBuffer.size()));
+        UseRecordParams(record.params);
+        g.lineRecordText = &record.text;
         RunHandler(command.handler, {});
         if (AfterCommand()) break;
     }
 }
 
 void ExecuteContinuation() {
-    if (g.lineBuffer.size() > kValueMax) g.lineBuffer.resize(kValueMax);
-    if (g.lineBuffer.empty() || g.lineBuffer[0] == '#') {
-        g.paramBuffer.clear();
+    std::string& line = LineBuffer();
+    if (line.size() > kValueMax) line.resize(kValueMax);
+    if (line.empty() || line[0] == '#') {
+        SetParams({});
         return;
     }
-    g.paramBuffer.assign(g.lineBuffer);
-    SplitFirstWord(g.word, g.paramBuffer);
-    ToUpper(g.word);
-    const int index = FindCommand(g.word);
-    if (index < 0) CommandError("  Bad script command:\r\n    ");
-    RunHandler(kCommands[size_t(index)].handler, " -> ");
+    // A loop runs the same continuation text again and again, so its command lookup is
+    // remembered; slots go by record position and length, the text itself decides a hit.
+    ContinuationEntry& entry =
+        continuations[(size_t(g.position) * 31 + line.size()) % continuations.size()];
+    if (entry.command < 0 || entry.text != line) {
+        size_t restAt = 0;
+        const int index = LookUpCommandWord(line, restAt);
+        if (index < 0) CommandError("  Bad script command:\r\n    ");
+        entry.text = line;
+        entry.command = index;
+        entry.restAt = restAt;
+    }
+    SetParams(line, entry.restAt);
+    RunHandler(kCommands[size_t(entry.command)].handler, " -> ");
 }
 
 void SetControl(ControlFlag flag) {
@@ -169,7 +205,7 @@ void ScriptError(std::string_view message, std::string_view detail, std::string_
 }
 
 void CommandError(std::string_view message) {
-    const std::string detail = g.lineBuffer;
+    const std::string detail(CurrentLine());
     ScriptError(message, detail, "\r\n");
 }
 

@@ -1,6 +1,7 @@
 // Reading a script file into line records and labels, running it as a level, and the
 // labels of the running level.
 #include <cstring>
+#include <utility>
 
 #include "command_table.h"
 #include "file_slots.h"
@@ -57,7 +58,7 @@ void Load(BufferedFile* file, std::vector<Record>& records) {
         if (inText) {
             // Kept as written: TEXTBEGIN prints it and looks for TEXTEND itself.
             const bool end = IsTextEnd(raw);
-            records.push_back({number, end ? kTextEndRecord : kTextLineRecord, raw});
+            records.push_back({number, end ? kTextEndRecord : kTextLineRecord, raw, {}});
             inText = !end;
         } else {
             line = raw;
@@ -75,7 +76,10 @@ void Load(BufferedFile* file, std::vector<Record>& records) {
                     word += line;
                     ScriptError("  Bad script command:\r\n    ", word, "\r\n");
                 }
-                records.push_back({number, uint8_t(index), line});
+                std::string text = kCommands[size_t(index)].name;
+                text += ' ';
+                text.append(line, 0, kValueMax - std::min(kValueMax, text.size()));
+                records.push_back({number, uint8_t(index), line, std::move(text)});
                 inText = index == TextBeginIndex();
             }
         }
@@ -118,7 +122,13 @@ bool ScriptRun(std::string& name, std::string_view startLabel) {
         std::string label(startLabel);
         JumpToLabel(label);
     }
-    RunLevel();
+    {
+        // The level's records go away with it, also when a fatal report unwinds it.
+        struct Detach {
+            ~Detach() { DetachRecord(); }
+        } detach;
+        RunLevel();
+    }
 
     g.labels.resize(size_t(g.labelBase));
     g.labelBase = savedLabelBase;

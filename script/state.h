@@ -17,6 +17,7 @@ struct Record {
     uint32_t line = 0;   // physical line in the file, from 1 (not cut to 16 bits)
     uint8_t command = 0; // index in the command table, or one of the two kinds below
     std::string params;  // the rest of the line after the command word
+    std::string text;    // the line buffer for it: command name, a blank, params (767 at most)
 };
 // Lines between TEXTBEGIN and TEXTEND are kept as written, for TEXTBEGIN to print.
 constexpr uint8_t kTextLineRecord = 254;
@@ -55,9 +56,15 @@ struct InterpreterState {
     std::string indent;     // trace indent
     ControlFlag control = ControlNone;
 
+    // The parameter text of the running command, read from paramAt on: a record's text
+    // (not copied) or, when paramsOwned, paramBuffer.
     std::string paramBuffer;
+    std::string_view recordParams;
+    bool paramsOwned = true;
+    size_t paramAt = 0;
+    // The line buffer; while lineRecordText is set it is that record's text, not yet copied.
     std::string lineBuffer;
-    std::string word; // command word of a continuation
+    const std::string* lineRecordText = nullptr;
 
     int debugSlot = -1;
     std::string commandLine; // after the script name, for SYSTEMCOMMANDLINE
@@ -69,6 +76,22 @@ struct InterpreterState {
 };
 
 extern InterpreterState g;
+
+// NextParam; a number token's value also goes to `number` when it is not null.
+ParamKind ReadParam(std::string& out, bool resolve, int32_t* number);
+// IsNumeric of a text and, when it is numeric, ToNumber of it in the same pass.
+bool NumericValue(std::string_view text, int32_t& value);
+
+// The parameters not read yet, and a new parameter text to be read from `at` on.
+std::string_view ParamRest();
+void SetParams(std::string_view text, size_t at = 0);
+// A record's parameters, read in place: the record must outlive them (see DetachRecord).
+void UseRecordParams(std::string_view text);
+// The line buffer as error reports and the trace quote it.
+std::string_view CurrentLine();
+// Copies what still refers to the running level's records into the buffers, before the
+// records go away.
+void DetachRecord();
 
 // Loader: runs a script file as a level; false when it cannot be opened. `name` gets ".ss"
 // appended when it has no extension.

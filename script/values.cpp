@@ -1,4 +1,6 @@
 // Numbers as texts, the tokens of a command's parameters and the standard parameter checks.
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "state.h"
@@ -6,33 +8,64 @@
 namespace korva::script {
 namespace {
 
+// Character classes of the tokenizer, one table lookup per byte.
+enum : uint8_t {
+    kSeparator = 1, // a blank or ','
+    kLetter = 2,
+    kDigit = 4,
+    kCompare = 8,  // = < >
+    kOperator = 16 // * / + | ^ % &
+};
+constexpr std::array<uint8_t, 256> kClasses = [] {
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t bits = 0;
+        if (IsBlank(char(c)) || c == ',') bits |= kSeparator;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) bits |= kLetter;
+        if (c >= '0' && c <= '9') bits |= kDigit;
+        if (c == '=' || c == '<' || c == '>') bits |= kCompare;
+        if (c == '*' || c == '/' || c == '+' || c == '|' || c == '^' || c == '%' || c == '&')
+            bits |= kOperator;
+        table[size_t(c)] = bits;
+    }
+    return table;
+}();
+
+bool Is(char c, uint8_t classes) {
+    return (kClasses[static_cast<unsigned char>(c)] & classes) != 0;
+}
 bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsSeparator(char c) {
-    return IsBlank(c) || c == ',';
-}
-bool IsCompareChar(char c) {
-    return c == '=' || c == '<' || c == '>';
-}
-bool IsOperatorChar(char c) {
-    return c == '*' || c == '/' || c == '+' || c == '|' || c == '^' || c == '%' || c == '&';
+    return Is(c, kDigit);
 }
 
 } // namespace
 
 bool IsNumeric(std::string_view text) {
+    int32_t ignored;
+    return NumericValue(text, ignored);
+}
+
+bool NumericValue(std::string_view text, int32_t& value) {
+    if (text.empty()) return false;
     size_t i = 0;
-    if (!text.empty() && IsBlank(text[0]))
+    // ToNumber skips only white space: another leading blank leaves no digits to read.
+    bool zero = false;
+    if (IsBlank(text[0])) {
+        zero = !(text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r'));
         i = 1;
-    else if (text.empty())
-        return false;
-    if (i < text.size() && text[i] == '-') ++i;
-    for (; i < text.size(); ++i)
-        if (!IsDigit(text[i])) return false;
+    }
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    uint32_t n = 0; // wraps modulo 2^32 like ToNumber
+    for (; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
+        if (digit > 9) return false;
+        n = n * 10u + digit;
+    }
+    value = zero ? 0 : static_cast<int32_t>(negative ? 0u - n : n);
     return true;
 }
 
@@ -53,32 +86,86 @@ std::string FromNumber(int32_t n) {
     return std::string(digits, result.ptr);
 }
 
+namespace {
+
+std::string_view AllParams() {
+    return g.paramsOwned ? std::string_view(g.paramBuffer) : g.recordParams;
+}
+
+} // namespace
+
 std::string& ParamBuffer() {
+    // Tokens are read by moving an offset; the text before it is dropped only here.
+    if (!g.paramsOwned) {
+        g.paramBuffer.assign(ParamRest());
+        g.paramsOwned = true;
+    } else if (g.paramAt != 0) {
+        g.paramBuffer.erase(0, std::min(g.paramAt, g.paramBuffer.size()));
+    }
+    g.paramAt = 0;
     return g.paramBuffer;
 }
+
 std::string& LineBuffer() {
+    if (g.lineRecordText) {
+        g.lineBuffer.assign(*g.lineRecordText);
+        g.lineRecordText = nullptr;
+    }
     return g.lineBuffer;
 }
 
+std::string_view CurrentLine() {
+    return g.lineRecordText ? std::string_view(*g.lineRecordText) : std::string_view(g.lineBuffer);
+}
+
+std::string_view ParamRest() {
+    const std::string_view all = AllParams();
+    return all.substr(std::min(g.paramAt, all.size()));
+}
+
+void SetParams(std::string_view text, size_t at) {
+    g.paramBuffer.assign(text);
+    g.paramsOwned = true;
+    g.paramAt = at;
+}
+
+void UseRecordParams(std::string_view text) {
+    g.recordParams = text;
+    g.paramsOwned = false;
+    g.paramAt = 0;
+}
+
+void DetachRecord() {
+    ParamBuffer();
+    LineBuffer();
+}
+
 void NoParameters() {
-    TrimLeading(g.paramBuffer);
+    const std::string_view rest = ParamRest();
+    size_t i = 0;
+    while (i < rest.size() && IsBlank(rest[i])) ++i;
+    g.paramAt += i;
 }
 
 bool MoreParameters() {
-    const std::string& pb = g.paramBuffer;
+    const std::string_view pb = ParamRest();
     size_t i = 0;
-    while (i < pb.size() && IsSeparator(pb[i])) ++i;
+    while (i < pb.size() && Is(pb[i], kSeparator)) ++i;
     return i < pb.size() && pb[i] != '#' && pb[i] != ';';
 }
 
 ParamKind NextParam(std::string& out, bool resolve) {
-    std::string& pb = g.paramBuffer;
+    return ReadParam(out, resolve, nullptr);
+}
+
+ParamKind ReadParam(std::string& out, bool resolve, int32_t* number) {
+    const std::string_view pb = AllParams();
     const size_t n = pb.size();
-    size_t i = 0;
-    while (i < n && IsSeparator(pb[i])) ++i;
+    size_t i = std::min(g.paramAt, n);
+    while (i < n && Is(pb[i], kSeparator)) ++i;
     if (i == n) {
         out.clear();
-        pb.clear();
+        SetParams({});
         return ParamEnd;
     }
     const char c = pb[i];
@@ -88,19 +175,19 @@ ParamKind NextParam(std::string& out, bool resolve) {
         // An unterminated string runs to the end of the parameters.
         const size_t close = pb.find(c, i + 1);
         const size_t stop = close == std::string::npos ? n : close;
-        out.assign(pb, i + 1, std::min(stop - i - 1, kValueMax));
+        out.assign(pb.substr(i + 1, std::min(stop - i - 1, kValueMax)));
         i = close == std::string::npos ? n : close + 1;
         ExpandPercent(out);
         kind = ParamText;
-    } else if ((c == '@' && IsCompareChar(next)) || IsCompareChar(c)) {
+    } else if ((c == '@' && Is(next, kCompare)) || Is(c, kCompare)) {
         const size_t start = i;
         if (pb[i] == '@') ++i;
         if (i < n && pb[i] == '<') ++i;
         if (i < n && pb[i] == '>') ++i;
         if (i < n && pb[i] == '=') ++i;
-        out.assign(pb, start, i - start);
+        out.assign(pb.substr(start, i - start));
         kind = ParamCompare;
-    } else if (IsOperatorChar(c) || (c == '-' && !IsDigit(next))) {
+    } else if (Is(c, kOperator) || (c == '-' && !IsDigit(next))) {
         out.assign(1, c);
         ++i;
         kind = ParamOperator;
@@ -108,22 +195,24 @@ ParamKind NextParam(std::string& out, bool resolve) {
         // A word: letters and digits only, so "a.krv" stops at the dot.
         const size_t start = i;
         if (c == '-') ++i;
-        while (i < n && (IsLetter(pb[i]) || IsDigit(pb[i]))) ++i;
-        const std::string_view word(pb.data() + start, std::min(i - start, kValueMax));
+        while (i < n && Is(pb[i], kLetter | kDigit)) ++i;
+        const std::string_view word = pb.substr(start, std::min(i - start, kValueMax));
         if (!resolve) {
             out.assign(word);
             kind = ParamName;
         } else {
-            if (IsLetter(c))
+            if (Is(c, kLetter))
                 VarGetInto(word, out);
             else
                 out.assign(word);
             if (out.size() > kValueMax) out.resize(kValueMax);
-            kind = IsNumeric(out) ? ParamNumber : ParamText;
+            int32_t value = 0;
+            kind = NumericValue(out, value) ? ParamNumber : ParamText;
+            if (number) *number = value;
         }
     }
-    while (i < n && IsSeparator(pb[i])) ++i;
-    pb.erase(0, i);
+    while (i < n && Is(pb[i], kSeparator)) ++i;
+    g.paramAt = i;
     return kind;
 }
 
@@ -152,9 +241,10 @@ std::string NeedNonEmpty() {
 
 int32_t NeedNumber() {
     std::string value;
-    if (NextParam(value, true) != ParamNumber)
+    int32_t number = 0;
+    if (ReadParam(value, true, &number) != ParamNumber)
         CommandError("  Needed a number in command:\r\n    ");
-    return ToNumber(value);
+    return number;
 }
 
 } // namespace korva::script

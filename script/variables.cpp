@@ -1,6 +1,9 @@
 // The variable store (one byte area shared by every script level), %NAME% expansion, the
 // comparison of IF and IFSET, and the variable stack of VARPUSH and VARPOP.
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,9 +23,21 @@ constexpr size_t kStackSize = 8192;
 constexpr size_t kExpandMax = 255;
 constexpr int kMaxExpansions = 256;
 
-// Entries: 0xFF NAME 0xFE VALUE ...; then 0xFF 0x00 after the last one.
-char store[kStoreSize + 2] = {kEntryMark, 0};
-size_t used = 0;
+// The store keeps its byte layout's arithmetic (0xFF NAME 0xFE VALUE per entry, 32,768
+// bytes) but holds the entries in store order with a name index, so that a lookup does not
+// scan the bytes.
+struct Entry {
+    std::string name; // upper case, trimmed, without marks
+    std::string value;
+    uint32_t hash = 0;
+};
+std::vector<Entry> entries; // store order
+size_t used = 0;            // bytes the entries would take in the byte layout
+
+// Open addressing over `entries`: each slot holds an index or kEmptySlot.
+constexpr int32_t kEmptySlot = -1;
+std::vector<int32_t> slots;
+size_t slotMask = 0;
 
 struct StackFrame {
     std::vector<std::pair<std::string, std::string>> entries;
@@ -31,61 +46,119 @@ struct StackFrame {
 std::vector<StackFrame> stack;
 size_t stackBytes = 0;
 
-std::string key; // scratch: 0xFF NAME 0xFE
+std::string key; // scratch: the name as the store keeps it
+uint32_t keyHash = 0;
 
 bool IsMark(char c) {
     return c == kEntryMark || c == kValueMark;
 }
 
-// The name as the store keeps it: trimmed, upper case, without the two mark bytes.
+size_t EntryBytes(size_t nameLength, size_t valueLength) {
+    return 2 + nameLength + valueLength;
+}
+
+uint32_t HashStep(uint32_t h, char c) {
+    return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+
+// The name as the store keeps it: trimmed, upper case, without the two mark bytes (they
+// are blanks, so trimming takes them off the ends).
 void MakeKey(std::string_view name) {
-    key.assign(1, kEntryMark);
-    key.append(name);
-    size_t start = 1, end = key.size();
-    while (start < end && IsBlank(key[start])) ++start;
-    while (end > start && IsBlank(key[end - 1])) --end;
-    key.erase(end);
-    key.erase(1, start - 1);
-    for (size_t i = 1; i < key.size();) {
-        char& c = key[i];
-        if (IsMark(c)) {
-            key.erase(i, 1);
-            continue;
-        }
+    size_t start = 0, end = name.size();
+    while (start < end && IsBlank(name[start])) ++start;
+    while (end > start && IsBlank(name[end - 1])) --end;
+    key.resize(end - start);
+    char* out = key.data();
+    size_t length = 0;
+    uint32_t h = 2166136261u;
+    for (size_t i = start; i < end; ++i) {
+        char c = name[i];
+        if (IsMark(c)) continue;
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        ++i;
+        out[length++] = c;
+        h = HashStep(h, c);
     }
-    key.push_back(kValueMark);
+    key.resize(length);
+    keyHash = h;
 }
 
-// Offset of the entry whose key is in `key`, or -1.
+void PlaceInIndex(size_t index) {
+    size_t slot = entries[index].hash & slotMask;
+    while (slots[slot] != kEmptySlot) slot = (slot + 1) & slotMask;
+    slots[slot] = int32_t(index);
+}
+
+// Kept at most half full, so that probes stay short.
+void RebuildIndex() {
+    size_t size = 64;
+    while (size < entries.size() * 2) size *= 2;
+    slots.assign(size, kEmptySlot);
+    slotMask = size - 1;
+    for (size_t i = 0; i < entries.size(); ++i) PlaceInIndex(i);
+}
+
+// Index of the entry whose name is in `key`, or -1.
 std::ptrdiff_t FindKey() {
-    const void* at = memmem(store, used, key.data(), key.size());
-    return at ? static_cast<const char*>(at) - store : -1;
+    if (slots.empty()) return -1;
+    for (size_t slot = keyHash & slotMask; slots[slot] != kEmptySlot;
+         slot = (slot + 1) & slotMask) {
+        const Entry& entry = entries[size_t(slots[slot])];
+        if (entry.hash == keyHash && entry.name.size() == key.size() &&
+            std::memcmp(entry.name.data(), key.data(), key.size()) == 0)
+            return slots[slot];
+    }
+    return -1;
 }
 
-// End of the value that starts at `from` (the next entry's mark or the final one).
-size_t ValueEnd(size_t from) {
-    const void* at = std::memchr(store + from, kEntryMark, used + 1 - from);
-    return static_cast<const char*>(at) - store;
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 
-void Terminate() {
-    store[used] = kEntryMark;
-    store[used + 1] = 0;
+// Index of the variable `name`, or -1. A name without blanks (and so without marks), as
+// parameters give them, is looked up without building its key.
+std::ptrdiff_t FindName(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) {
+        if (IsBlank(c)) {
+            MakeKey(name);
+            return FindKey();
+        }
+        h = HashStep(h, Upper(c));
+    }
+    if (slots.empty()) return -1;
+    for (size_t slot = h & slotMask; slots[slot] != kEmptySlot; slot = (slot + 1) & slotMask) {
+        const Entry& entry = entries[size_t(slots[slot])];
+        if (entry.hash != h || entry.name.size() != name.size()) continue;
+        size_t i = 0;
+        while (i < name.size() && entry.name[i] == Upper(name[i])) ++i;
+        if (i == name.size()) return slots[slot];
+    }
+    return -1;
+}
+
+void Append(std::string_view value) {
+    entries.push_back(Entry{key, std::string(value), keyHash});
+    if (slots.empty() || entries.size() * 2 > slots.size())
+        RebuildIndex();
+    else
+        PlaceInIndex(entries.size() - 1);
+}
+
+// Later entries move up one place, as the bytes after a deleted entry do.
+void Remove(size_t index) {
+    entries.erase(entries.begin() + std::ptrdiff_t(index));
+    RebuildIndex();
 }
 
 } // namespace
 
 void VarGetInto(std::string_view name, std::string& out) {
-    MakeKey(name);
-    const std::ptrdiff_t at = FindKey();
+    const std::ptrdiff_t at = FindName(name);
     if (at < 0) {
         out.clear();
         return;
     }
-    const size_t from = size_t(at) + key.size();
-    out.assign(store + from, ValueEnd(from) - from);
+    out.assign(entries[size_t(at)].value);
 }
 
 std::string VarGet(std::string_view name) {
@@ -95,64 +168,53 @@ std::string VarGet(std::string_view name) {
 }
 
 void VarSet(std::string_view name, std::string_view value) {
-    MakeKey(name);
     // The marks cannot be stored inside a value: they would split the store's entries.
     std::string cleaned;
-    if (value.find_first_of(std::string_view("\xFE\xFF", 2)) != std::string_view::npos) {
+    if (std::any_of(value.begin(), value.end(), IsMark)) {
         for (char c : value)
             if (!IsMark(c)) cleaned.push_back(c);
         value = cleaned;
     }
+    const std::ptrdiff_t at = FindName(name);
     if (DebugFileOpen()) {
+        if (at < 0) MakeKey(name);
         DebugWrite("  ***");
-        DebugWrite(std::string_view(key).substr(1, key.size() - 2));
+        DebugWrite(at >= 0 ? entries[size_t(at)].name : key);
         DebugWrite("=\"");
         DebugWrite(value);
         DebugWrite("\"");
     }
-    const std::ptrdiff_t at = FindKey();
     if (at >= 0) {
-        const size_t from = size_t(at) + key.size();
-        const size_t to = ValueEnd(from);
+        Entry& entry = entries[size_t(at)];
         if (value.empty()) {
-            std::memmove(store + at, store + to, used - to);
-            used -= to - size_t(at);
+            used -= EntryBytes(entry.name.size(), entry.value.size());
+            Remove(size_t(at));
         } else {
-            const size_t oldLength = to - from;
+            const size_t oldLength = entry.value.size();
             // A longer value that does not fit is refused like a new variable: the old
             // value stays.
             if (used - oldLength + value.size() > kStoreSize) return;
-            std::memmove(store + from + value.size(), store + to, used - to);
-            std::memcpy(store + from, value.data(), value.size());
+            entry.value.assign(value);
             used = used - oldLength + value.size();
         }
     } else {
-        if (value.empty() || used + key.size() + value.size() > kStoreSize) return;
-        std::memcpy(store + used, key.data(), key.size());
-        std::memcpy(store + used + key.size(), value.data(), value.size());
-        used += key.size() + value.size();
+        if (value.empty()) return;
+        MakeKey(name);
+        if (used + EntryBytes(key.size(), value.size()) > kStoreSize) return;
+        Append(value);
+        used += EntryBytes(key.size(), value.size());
     }
-    Terminate();
 }
 
 void VarSetInt(std::string_view name, int32_t value) {
-    VarSet(name, FromNumber(value));
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    VarSet(name, std::string_view(digits, size_t(result.ptr - digits)));
 }
 
 void ForEachVariable(void (*visit)(std::string_view name, std::string_view value, void* user),
                      void* user) {
-    size_t i = 0;
-    while (i < used) {
-        const size_t nameStart = i + 1;
-        const char* mark =
-            static_cast<const char*>(std::memchr(store + nameStart, kValueMark, used - nameStart));
-        if (!mark) break;
-        const size_t valueStart = size_t(mark - store) + 1;
-        const size_t valueEnd = ValueEnd(valueStart);
-        visit(std::string_view(store + nameStart, valueStart - 1 - nameStart),
-              std::string_view(store + valueStart, valueEnd - valueStart), user);
-        i = valueEnd;
-    }
+    for (const Entry& entry : entries) visit(entry.name, entry.value, user);
 }
 
 void ExpandPercent(std::string& text) {
@@ -184,12 +246,12 @@ void ExpandPercent(std::string& text) {
 }
 
 bool CompareValues(std::string_view a, std::string_view op, std::string_view b) {
+    const bool exact = !op.empty() && op[0] == '@';
     int order;
-    if (IsNumeric(a) && IsNumeric(b)) {
-        const int32_t x = ToNumber(a), y = ToNumber(b);
+    int32_t x, y;
+    if (NumericValue(a, x) && NumericValue(b, y)) {
         order = x < y ? -1 : x > y ? 1 : 0;
     } else {
-        const bool exact = !op.empty() && op[0] == '@';
         auto fold = [exact](char c) {
             auto u = static_cast<unsigned char>(c);
             if (!exact && u >= 'A' && u <= 'Z') u = static_cast<unsigned char>(u - 'A' + 'a');
@@ -198,12 +260,12 @@ bool CompareValues(std::string_view a, std::string_view op, std::string_view b) 
         order = 0;
         const size_t n = std::min(a.size(), b.size());
         for (size_t i = 0; i < n && order == 0; ++i) {
-            const unsigned char x = fold(a[i]), y = fold(b[i]);
-            if (x != y) order = x < y ? -1 : 1;
+            const unsigned char p = fold(a[i]), q = fold(b[i]);
+            if (p != q) order = p < q ? -1 : 1;
         }
         if (order == 0 && a.size() != b.size()) order = a.size() < b.size() ? -1 : 1;
     }
-    if (!op.empty() && op[0] == '@') op.remove_prefix(1);
+    if (exact) op.remove_prefix(1);
     if (op == "=") return order == 0;
     if (op == "<") return order < 0;
     if (op == ">") return order > 0;
@@ -218,7 +280,7 @@ bool VarStackPush(const std::vector<std::string>& names) {
     frame.bytes = 3;
     for (const std::string& name : names) {
         MakeKey(name);
-        std::string upper = key.substr(1, key.size() - 2);
+        std::string upper = key;
         std::string value = VarGet(upper);
         frame.bytes += 2 + upper.size() + value.size();
         frame.entries.emplace_back(std::move(upper), std::move(value));
@@ -239,8 +301,9 @@ void VarStackPop() {
 }
 
 void ResetVariables() {
+    entries.clear();
     used = 0;
-    Terminate();
+    RebuildIndex();
     stack.clear();
     stackBytes = 0;
 }

@@ -63,10 +63,11 @@ void Cmd_CALLANDGOSUB() {
 void Cmd_IF() {
     if (Condition()) {
         // The rest of the line runs as a command of its own.
-        g.lineBuffer = g.paramBuffer;
+        g.lineRecordText = nullptr;
+        g.lineBuffer.assign(ParamRest());
         g.control = ControlContinue;
     } else {
-        g.paramBuffer.clear();
+        SetParams({});
     }
 }
 
@@ -89,7 +90,8 @@ void Cmd_EXIT() {
 }
 
 void Cmd_INTERPRET() {
-    g.lineBuffer = NeedNonEmpty();
+    const std::string text = NeedNonEmpty();
+    LineBuffer() = text;
     g.control = ControlContinue;
 }
 

@@ -34,6 +34,24 @@ TEST(Dispatch, ContinuationsAndComments) {
     }
 }
 
+TEST(Dispatch, OneLineRunsDifferentContinuationsInTurn) {
+    // The same record gives a new continuation text on every pass; each must run as written.
+    const auto outcome = RunScript("VARSET N 0\n"
+                                   ":loop\n"
+                                   "COMPUTE N = N + 1\n"
+                                   "IF N = 1 VARSET CMD 'compute A = 1 + 2'\n"
+                                   "IF N = 2 VARSET CMD '  VARSET B , 4'\n"
+                                   "IF N = 3 VARSET CMD 'VARSET,C 5'\n"
+                                   "INTERPRET CMD\n"
+                                   "IF N < 3 GOTO 'loop'; VARSET Z 1\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(VarGet("A"), "3");
+    EXPECT_EQ(VarGet("B"), "4");
+    EXPECT_EQ(VarGet("C"), "");
+    EXPECT_EQ(VarGet("Z"), "1"); // the rest of the line runs after the jump is made
+    EXPECT_NE(outcome.report.find("VARSET,C 5"), std::string::npos) << outcome.report;
+}
+
 TEST(Dispatch, ReportsQuoteTheCommandAsRun) {
     struct Case {
         const char* script;

@@ -8,13 +8,9 @@
 namespace korva::script {
 namespace {
 
+using test::At;
 using test::RunScript;
 using test::WriteScriptFile;
-
-std::string At(int line, const char* file = "test.ss") {
-    return "  In script file: " + std::string(file) + "  At line number: " + std::to_string(line) +
-           ".\r\n";
-}
 
 TEST(Flow, GotoNeedsAQuotedLabelOrAVariable) {
     auto outcome = RunScript("GOTO start\n:start\n");

@@ -7,13 +7,9 @@
 namespace korva::script {
 namespace {
 
+using test::At;
 using test::RunScript;
 using test::WriteScriptFile;
-
-std::string At(int line, const char* file = "test.ss") {
-    return "  In script file: " + std::string(file) + "  At line number: " + std::to_string(line) +
-           ".\r\n";
-}
 
 TEST(Loader, CommandsAndLabelsIgnoreCase) {
     const auto outcome = RunScript("  goto 'a'\nVARSET X 1\n:A\n"

@@ -29,4 +29,10 @@ void WriteScriptFile(std::string_view name, std::string_view text);
 // The folder scripts run in.
 const std::string& ScriptFolder();
 
+// The location lines that end a fatal report made at `line` of `file`.
+inline std::string At(int line, std::string_view file = "test.ss") {
+    return "  In script file: " + std::string(file) + "  At line number: " + std::to_string(line) +
+           ".\r\n";
+}
+
 } // namespace korva::script::test

@@ -48,6 +48,62 @@ TEST_F(Variables, OtherEntriesSurviveResizing) {
     EXPECT_EQ(listed, "B=a much longer value;C=3;");
 }
 
+namespace {
+std::string Listed() {
+    std::string listed;
+    ForEachVariable(
+        [](std::string_view name, std::string_view value, void* out) {
+            *static_cast<std::string*>(out) += std::string(name) + "=" + std::string(value) + ";";
+        },
+        &listed);
+    return listed;
+}
+} // namespace
+
+TEST_F(Variables, ReAddedNameGoesToTheEndAndOthersStayFound) {
+    const auto name = [](const char* prefix, int i) {
+        std::string text = prefix;
+        text += std::to_string(i);
+        return text;
+    };
+    for (int i = 0; i < 200; ++i) VarSet(name("V", i), std::to_string(i));
+    for (int i = 0; i < 200; i += 2) VarSet(name("v", i), "");
+    VarSet("V0", "back");
+    for (int i = 1; i < 200; i += 2) EXPECT_EQ(VarGet(name("V", i)), std::to_string(i));
+    EXPECT_EQ(VarGet("V2"), "");
+    const std::string listed = Listed();
+    EXPECT_EQ(listed.substr(0, 10), "V1=1;V3=3;");
+    EXPECT_EQ(listed.substr(listed.size() - 8), "V0=back;");
+}
+
+TEST_F(Variables, NamesWithBlanksAndMarksMeetTheirPlainForm) {
+    VarSet(" a\xFE"
+           "b ",
+           "1");
+    EXPECT_EQ(VarGet("AB"), "1");
+    VarSet("ab", "2");
+    EXPECT_EQ(VarGet("\xFF ab\t"), "2");
+    EXPECT_EQ(Listed(), "AB=2;");
+}
+
+TEST_F(Variables, FreedBytesCountAgainForNewEntries) {
+    // 0xFF "Vnn" 0xFE and 1,100 bytes: 29 entries take 32,045 of 32,768 bytes.
+    const std::string big(1100, 'v');
+    for (int i = 0; i < 29; ++i) {
+        const char name[] = {'V', char('0' + i / 10), char('0' + i % 10), '\0'};
+        VarSet(name, big);
+    }
+    VarSet("W", std::string(723 - 3, 'w')); // exactly 32,768
+    EXPECT_EQ(VarGet("W").size(), 720u);
+    VarSet("X", "1"); // one byte too many
+    EXPECT_EQ(VarGet("X"), "");
+    VarSet("V05", "");
+    VarSet("X", std::string(1100 + 5 - 3, 'x')); // fills the freed entry's bytes exactly
+    EXPECT_EQ(VarGet("X").size(), 1102u);
+    VarSet("Y", "1");
+    EXPECT_EQ(VarGet("Y"), "");
+}
+
 TEST_F(Variables, MarkBytesCannotSplitEntries) {
     VarSet("A", "x\xFFY\xFEz");
     VarSet("Y", "7");
