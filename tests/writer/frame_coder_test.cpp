@@ -41,6 +41,20 @@ TEST(CodeFrame, ModelJoinsAnUnchangedBlockIntoTheRunAroundIt) {
     EXPECT_EQ(greedy.pixels, after);
 }
 
+TEST(CostModel, PricesRepeatsThroughTheCellsAndLeavesWithTheirDescription) {
+    // One full block whose four rows are alike: X and Y are sent once each, their repeats
+    // through cell 1 (the cells hold Y, X, ... or X, Y, ... before each repeat).
+    Block block;
+    block.a.fill(0x0201);
+    block.b.fill(0x0403);
+    CostModel m = CostModel::FromFrames({{writer::Run{Full, 0, 0, {block}}}});
+    EXPECT_DOUBLE_EQ(m.cell(FullTree, 1), 1.0) << "6 repeats of 8 values";
+    EXPECT_EQ(m.cell(FullTree, 0), 0.0) << "never sent";
+    // A 2-bit code plus the whole leaf: 2 bits of tree shape and a 1-bit code in each byte
+    // tree, since X and Y share no byte.
+    EXPECT_DOUBLE_EQ(m.value(FullTree, 0x0201), 6.0);
+}
+
 TEST(CodeFrame, ScreenHoldsWhatTheDecoderShowsAtLowerQuality) {
     // A picture drifting by one grey level a frame: at quality 80 most frames are skipped,
     // and the screen must follow the decoder, not the pictures.

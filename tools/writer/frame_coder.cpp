@@ -72,19 +72,46 @@ const BlockOption* Pick(const BlockOptions& o, BlockType t) {
     return opt ? &*opt : nullptr;
 }
 
-double PayloadBits(const CostModel& m, const BlockOption& b) {
-    switch (b.type) {
-    case Mono:
-        return m.value(ColourTree, b.payload.pair) + m.value(PatternTree, b.payload.pattern);
-    case Full: {
-        double bits = 0;
-        for (unsigned r = 0; r < 4; ++r)
-            bits += m.value(FullTree, b.payload.a[r]) + m.value(FullTree, b.payload.b[r]);
+// The values a block sends, tree by tree, in the order the decoder reads them.
+template <class Fn> void ForEachPayloadValue(const BlockOption& b, Fn&& fn) {
+    if (b.type == Mono) {
+        fn(ColourTree, b.payload.pair);
+        fn(PatternTree, b.payload.pattern);
+    } else if (b.type == Full) {
+        for (unsigned r = 0; r < 4; ++r) {
+            fn(FullTree, b.payload.a[r]);
+            fn(FullTree, b.payload.b[r]);
+        }
+    }
+}
+
+// What the decoder's cells of each tree hold, as far as the path so far tells; -1 where
+// it does not.
+struct KnownCells {
+    std::array<std::array<int32_t, 3>, 3> value{{{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}};
+
+    double send(const CostModel& m, TreeIndex t, uint16_t v) {
+        std::array<int32_t, 3>& c = value[t];
+        double bits = m.value(t, v);
+        for (unsigned k = 0; k < 3; ++k)
+            if (c[k] == v) {
+                if (m.cell(t, k) > 0) bits = m.cell(t, k);
+                break;
+            }
+        if (c[0] != v) c = {v, c[0], c[1]};
         return bits;
     }
-    default:
-        return 0;
-    }
+};
+
+// Bits of the block's payload; `before`, when it continues a run of the same type, is the
+// block just before it, whose values the cells then still hold. Repeats within a block
+// (two-colour or flat rows sent as full) are what the cells make cheap.
+double PayloadBits(const CostModel& m, const BlockOption& b, const BlockOption* before) {
+    KnownCells cells;
+    if (before) ForEachPayloadValue(*before, [&](TreeIndex t, uint16_t v) { cells.send(m, t, v); });
+    double bits = 0;
+    ForEachPayloadValue(b, [&](TreeIndex t, uint16_t v) { bits += cells.send(m, t, v); });
+    return bits;
 }
 
 // The cheapest types for all blocks of the frame: a shortest path over the blocks in
@@ -105,15 +132,17 @@ std::vector<const BlockOption*> Cheapest(const std::vector<BlockOptions>& blocks
             const BlockOption* b = Pick(blocks[i], BlockType(s));
             cost[i][s] = kNone;
             if (!b) continue;
-            double start = (i > 0 ? cost[i - 1][bestPrev] : 0) + m.runStart(b->type, b->colour);
+            double best = (i > 0 ? cost[i - 1][bestPrev] : 0) + m.runStart(b->type, b->colour) +
+                          PayloadBits(m, *b, nullptr);
             from[i][s] = static_cast<int8_t>(bestPrev);
-            double best = start;
             if (i > 0 && cost[i - 1][s] < kNone) {
                 const BlockOption* p = Pick(blocks[i - 1], BlockType(s));
-                if (s != Solid || p->colour == b->colour)
-                    if (cost[i - 1][s] < best) best = cost[i - 1][s], from[i][s] = int8_t(s);
+                if (s != Solid || p->colour == b->colour) {
+                    const double onward = cost[i - 1][s] + PayloadBits(m, *b, p);
+                    if (onward < best) best = onward, from[i][s] = int8_t(s);
+                }
             }
-            cost[i][s] = best + PayloadBits(m, *b);
+            cost[i][s] = best;
         }
     }
     std::vector<const BlockOption*> out(n);
@@ -137,48 +166,94 @@ const BlockOption* FirstThatHolds(const BlockOptions& o) {
 } // namespace
 
 CostModel CostModel::FromFrames(const std::vector<std::vector<Run>>& frames) {
+    // Symbols as the writer sends them: a value the cells hold goes through its cell.
     std::array<std::vector<uint64_t>, 4> counts;
-    for (auto& c : counts) c.assign(0x10000, 0);
-    for (const auto& runs : frames)
+    for (auto& c : counts) c.assign(kBigTreeSymbols, 0);
+    std::vector<uint32_t> typeSymbols; // per run, in order
+    auto symbolOf = [](RecentCells& cells, uint16_t v) {
+        uint32_t symbol = v;
+        for (unsigned k = 0; k < 3; ++k)
+            if (cells.value[k] == v) {
+                symbol = kCellSymbol + k;
+                break;
+            }
+        cells.decoded(v);
+        return symbol;
+    };
+    for (const auto& runs : frames) {
+        std::array<RecentCells, 4> cells{};
         for (const Run& run : runs) {
-            ++counts[TypeTree][run.typeValue()];
+            const uint32_t type = symbolOf(cells[TypeTree], run.typeValue());
+            ++counts[TypeTree][type];
+            typeSymbols.push_back(type);
             for (const Block& b : run.blocks) {
                 if (run.type == Mono) {
-                    ++counts[ColourTree][b.pair];
-                    ++counts[PatternTree][b.pattern];
+                    ++counts[ColourTree][symbolOf(cells[ColourTree], b.pair)];
+                    ++counts[PatternTree][symbolOf(cells[PatternTree], b.pattern)];
                 } else if (run.type == Full) {
                     for (unsigned r = 0; r < 4; ++r) {
-                        ++counts[FullTree][b.a[r]];
-                        ++counts[FullTree][b.b[r]];
+                        ++counts[FullTree][symbolOf(cells[FullTree], b.a[r])];
+                        ++counts[FullTree][symbolOf(cells[FullTree], b.b[r])];
                     }
                 }
             }
         }
+    }
+
     CostModel m;
+    std::array<std::vector<float>, 4> sent; // per tree, per symbol: code length
     for (unsigned t = 0; t < 4; ++t) {
         m.bits_[t].assign(0x10000, 0);
+        sent[t].assign(kBigTreeSymbols, 0);
         HuffmanCode code = HuffmanCode::FromWeights(counts[t]);
+        // Each leaf is described in the tree block by its place in the tree and its two
+        // bytes, coded with byte trees built from the leaves' bytes.
+        std::array<uint64_t, 256> low{}, high{};
+        for (const Leaf& l : code.leaves())
+            if (l.symbol < kCellSymbol) ++low[l.symbol & 0xFF], ++high[l.symbol >> 8];
+        std::array<float, 256> lowBits{}, highBits{};
+        const HuffmanCode lowCode = HuffmanCode::FromWeights(low);
+        const HuffmanCode highCode = HuffmanCode::FromWeights(high);
+        for (const Leaf& l : lowCode.leaves()) lowBits[l.symbol] = l.length;
+        for (const Leaf& l : highCode.leaves()) highBits[l.symbol] = l.length;
         unsigned longest = 0;
+        double described = 0;
+        size_t leaves = 0;
         for (const Leaf& l : code.leaves()) {
             // A lone leaf costs no bits to decode, but a second value would cost one.
-            m.bits_[t][l.symbol] = std::max<float>(l.length, 0.5f);
+            const float length = std::max<float>(l.length, 0.5f);
+            sent[t][l.symbol] = length;
             longest = std::max<unsigned>(longest, l.length);
+            if (l.symbol >= kCellSymbol) {
+                m.cellBits_[t][l.symbol - kCellSymbol] = length;
+                continue;
+            }
+            // The leaf's description is shared by the values sent through it.
+            const float leaf = 2 + lowBits[l.symbol & 0xFF] + highBits[l.symbol >> 8];
+            m.bits_[t][l.symbol] = length + leaf / float(counts[t][l.symbol]);
+            described += leaf;
+            ++leaves;
         }
         // A new leaf lengthens the code and is described in the tree block.
-        m.unseen_[t] = longest + 8;
+        m.unseen_[t] = longest + 1 + (leaves ? described / double(leaves) : 18.0);
     }
+
+    // What starting a run costs, by type (and colour), as the runs were sent.
     std::array<double, 4> sum{}, weight{};
     std::array<double, 256> solidSum{}, solidWeight{};
-    for (uint32_t v = 0; v < 0x10000; ++v) {
-        const uint64_t c = counts[TypeTree][v];
-        if (!c) continue;
-        sum[v & 3] += double(c) * m.bits_[TypeTree][v];
-        weight[v & 3] += double(c);
-        if ((v & 3) == Solid) {
-            solidSum[v >> 8] += double(c) * m.bits_[TypeTree][v];
-            solidWeight[v >> 8] += double(c);
+    size_t next = 0;
+    for (const auto& runs : frames)
+        for (const Run& run : runs) {
+            const uint32_t symbol = typeSymbols[next++];
+            const double bits =
+                symbol < kCellSymbol ? m.bits_[TypeTree][symbol] : sent[TypeTree][symbol];
+            sum[run.type] += bits;
+            weight[run.type] += 1;
+            if (run.type == Solid) {
+                solidSum[run.colour] += bits;
+                solidWeight[run.colour] += 1;
+            }
         }
-    }
     for (unsigned t = 0; t < 4; ++t)
         m.typeAverage_[t] = weight[t] ? sum[t] / weight[t] : m.unseen_[TypeTree];
     for (unsigned c = 0; c < 256; ++c)

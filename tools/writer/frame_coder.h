@@ -14,18 +14,23 @@ namespace korva::writer {
 // Estimated bits of each value the video sends, from an earlier coding of the same video.
 class CostModel {
   public:
-    // Counts the values of all frames' runs and prices each at its Huffman code length.
+    // Counts the values of all frames' runs as the writer sends them (repeats through the
+    // recent-value cells) and prices each at its Huffman code length plus its share of the
+    // leaf that describes it in the tree block.
     static CostModel FromFrames(const std::vector<std::vector<Run>>& frames);
 
     double value(TreeIndex tree, uint16_t v) const;
+    // Bits of sending a value through cell k; 0 when the earlier coding never did.
+    double cell(TreeIndex tree, unsigned k) const { return cellBits_[tree][k]; }
     // A type value that starts a run of this type (and colour, for solid runs).
     double runStart(BlockType type, uint8_t colour) const;
 
   private:
     std::array<std::vector<float>, 4> bits_; // per tree, per value; 0 = never sent
-    std::array<double, 4> unseen_{};         // a value the tree has no leaf for yet
-    std::array<double, 4> typeAverage_{};    // per block type
-    std::array<float, 256> solidAverage_{};  // per solid colour; 0 = never sent
+    std::array<std::array<float, 3>, 4> cellBits_{};
+    std::array<double, 4> unseen_{};        // a value the tree has no leaf for yet
+    std::array<double, 4> typeAverage_{};   // per block type
+    std::array<float, 256> solidAverage_{}; // per solid colour; 0 = never sent
 };
 
 // The screen a frame is coded against: width x stored height indexes, what the decoder has
