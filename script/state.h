@@ -79,6 +79,16 @@ extern InterpreterState g;
 
 // NextParam; a number token's value also goes to `number` when it is not null.
 ParamKind ReadParam(std::string& out, bool resolve, int32_t* number);
+// NextParam without the copy: `token` looks into the parameter text, the variable store
+// (a resolved word; good until the next VarSet) or `scratch` (an expanded quoted string).
+// Nothing changes the parameter text while a command reads it, so views of it stay valid.
+ParamKind ReadToken(std::string_view& token, std::string& scratch, bool resolve, int32_t* number);
+// The checks of interpreter.h as views (see ReadToken).
+std::string_view NeedVariableView();
+// `kind` and `number` (when not null) get the token's kind and, for ParamNumber, its value.
+std::string_view NeedParameterView(std::string& scratch, ParamKind* kind = nullptr,
+                                   int32_t* number = nullptr);
+std::string_view NeedNonEmptyView(std::string& scratch);
 // IsNumeric of a text and, when it is numeric, ToNumber of it in the same pass.
 bool NumericValue(std::string_view text, int32_t& value);
 
@@ -106,8 +116,16 @@ void ExecuteContinuation();
 // Called after every command: the message pump and the sound service.
 void ServiceAfterCommand();
 
+// CompareValues with what IsNumeric and ToNumber give for a and b already known.
+bool CompareKnown(std::string_view a, bool aNumeric, int32_t x, std::string_view op,
+                  std::string_view b, bool bNumeric, int32_t y);
+
 // VarGet into a caller's buffer (the hot path of parameter resolution).
 void VarGetInto(std::string_view name, std::string& out);
+// The value of a variable in place (empty when unset); good until the next VarSet. Unless
+// the value is longer than kValueMax (numeric is -1 then), numeric tells whether it is
+// numeric (0 or 1) and number is ToNumber of it when it is.
+std::string_view VarView(std::string_view name, int8_t& numeric, int32_t& number);
 // The variable store and stack back to empty.
 void ResetVariables();
 // VARPUSH: one frame with the current values of the names; false when the stack would

@@ -38,6 +38,32 @@ bool IsDigit(char c) {
     return Is(c, kDigit);
 }
 
+// IsNumeric and, when it holds, ToNumber in one pass.
+inline bool Numeric(const char* text, size_t size, int32_t& value) {
+    if (size == 0) return false;
+    const char* p = text;
+    const char* const end = text + size;
+    // ToNumber skips only white space: another leading blank leaves no digits to read.
+    bool zero = false;
+    if (IsBlank(*p)) {
+        zero = !(*p == ' ' || (*p >= '\t' && *p <= '\r'));
+        ++p;
+    }
+    bool negative = false;
+    if (p != end && *p == '-') {
+        negative = true;
+        ++p;
+    }
+    uint32_t n = 0; // wraps modulo 2^32 like ToNumber
+    for (; p != end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - unsigned('0');
+        if (digit > 9) return false;
+        n = n * 10u + digit;
+    }
+    value = zero ? 0 : static_cast<int32_t>(negative ? 0u - n : n);
+    return true;
+}
+
 } // namespace
 
 bool IsNumeric(std::string_view text) {
@@ -46,27 +72,7 @@ bool IsNumeric(std::string_view text) {
 }
 
 bool NumericValue(std::string_view text, int32_t& value) {
-    if (text.empty()) return false;
-    size_t i = 0;
-    // ToNumber skips only white space: another leading blank leaves no digits to read.
-    bool zero = false;
-    if (IsBlank(text[0])) {
-        zero = !(text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r'));
-        i = 1;
-    }
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    uint32_t n = 0; // wraps modulo 2^32 like ToNumber
-    for (; i < text.size(); ++i) {
-        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned('0');
-        if (digit > 9) return false;
-        n = n * 10u + digit;
-    }
-    value = zero ? 0 : static_cast<int32_t>(negative ? 0u - n : n);
-    return true;
+    return Numeric(text.data(), text.size(), value);
 }
 
 int32_t ToNumber(std::string_view text) {
@@ -159,90 +165,151 @@ ParamKind NextParam(std::string& out, bool resolve) {
 }
 
 ParamKind ReadParam(std::string& out, bool resolve, int32_t* number) {
-    const std::string_view pb = AllParams();
-    const size_t n = pb.size();
-    size_t i = std::min(g.paramAt, n);
-    while (i < n && Is(pb[i], kSeparator)) ++i;
-    if (i == n) {
-        out.clear();
-        SetParams({});
-        return ParamEnd;
-    }
-    const char c = pb[i];
-    const char next = i + 1 < n ? pb[i + 1] : '\0';
-    ParamKind kind;
-    if (c == '"' || c == '\'') {
-        // An unterminated string runs to the end of the parameters.
-        const size_t close = pb.find(c, i + 1);
-        const size_t stop = close == std::string::npos ? n : close;
-        out.assign(pb.substr(i + 1, std::min(stop - i - 1, kValueMax)));
-        i = close == std::string::npos ? n : close + 1;
-        ExpandPercent(out);
-        kind = ParamText;
-    } else if ((c == '@' && Is(next, kCompare)) || Is(c, kCompare)) {
-        const size_t start = i;
-        if (pb[i] == '@') ++i;
-        if (i < n && pb[i] == '<') ++i;
-        if (i < n && pb[i] == '>') ++i;
-        if (i < n && pb[i] == '=') ++i;
-        out.assign(pb.substr(start, i - start));
-        kind = ParamCompare;
-    } else if (Is(c, kOperator) || (c == '-' && !IsDigit(next))) {
-        out.assign(1, c);
-        ++i;
-        kind = ParamOperator;
-    } else {
-        // A word: letters and digits only, so "a.krv" stops at the dot.
-        const size_t start = i;
-        if (c == '-') ++i;
-        while (i < n && Is(pb[i], kLetter | kDigit)) ++i;
-        const std::string_view word = pb.substr(start, std::min(i - start, kValueMax));
-        if (!resolve) {
-            out.assign(word);
-            kind = ParamName;
-        } else {
-            if (Is(c, kLetter))
-                VarGetInto(word, out);
-            else
-                out.assign(word);
-            if (out.size() > kValueMax) out.resize(kValueMax);
-            int32_t value = 0;
-            kind = NumericValue(out, value) ? ParamNumber : ParamText;
-            if (number) *number = value;
-        }
-    }
-    while (i < n && Is(pb[i], kSeparator)) ++i;
-    g.paramAt = i;
+    std::string_view token;
+    const ParamKind kind = ReadToken(token, out, resolve, number);
+    if (token.data() == out.data())
+        out.resize(token.size());
+    else
+        out.assign(token);
     return kind;
 }
 
-std::string NeedVariable() {
-    std::string name;
+ParamKind ReadToken(std::string_view& token, std::string& scratch, bool resolve, int32_t* number) {
+    const std::string_view pb = AllParams();
+    const char* const begin = pb.data();
+    const char* const end = begin + pb.size();
+    const char* p = begin + std::min(g.paramAt, pb.size());
+    while (p != end && Is(*p, kSeparator)) ++p;
+    if (p == end) {
+        // Only separators were left: the buffer reads as empty from here on. It is not
+        // cleared, as earlier tokens of the command may still look into it.
+        token = {};
+        g.paramAt = pb.size();
+        return ParamEnd;
+    }
+    const char c = *p;
+    ParamKind kind;
+    if (Is(c, kLetter | kDigit)) {
+        // A word: letters and digits only, so "a.krv" stops at the dot.
+        const char* const start = p;
+        while (++p != end && Is(*p, kLetter | kDigit)) {
+        }
+        token = std::string_view(start, std::min(size_t(p - start), kValueMax));
+        if (!resolve) {
+            kind = ParamName;
+        } else {
+            int32_t value = 0;
+            int8_t numeric = -1;
+            if (Is(c, kLetter)) {
+                token = VarView(token, numeric, value);
+                if (token.size() > kValueMax) token = token.substr(0, kValueMax);
+            }
+            if (numeric < 0) numeric = Numeric(token.data(), token.size(), value);
+            kind = numeric ? ParamNumber : ParamText;
+            if (number) *number = value;
+        }
+    } else {
+        const char next = p + 1 != end ? p[1] : '\0';
+        if (c == '"' || c == '\'') {
+            // An unterminated string runs to the end of the parameters.
+            const char* const open = p + 1;
+            const char* close = open;
+            while (close != end && *close != c) ++close;
+            token = std::string_view(open, std::min(size_t(close - open), kValueMax));
+            p = close == end ? end : close + 1;
+            if (token.find('%') != std::string_view::npos) {
+                scratch.assign(token);
+                ExpandPercent(scratch);
+                token = scratch;
+            }
+            kind = ParamText;
+        } else if ((c == '@' && Is(next, kCompare)) || Is(c, kCompare)) {
+            const char* const start = p;
+            if (*p == '@') ++p;
+            if (p != end && *p == '<') ++p;
+            if (p != end && *p == '>') ++p;
+            if (p != end && *p == '=') ++p;
+            token = std::string_view(start, size_t(p - start));
+            kind = ParamCompare;
+        } else if (Is(c, kOperator) || (c == '-' && !IsDigit(next))) {
+            token = std::string_view(p, 1);
+            ++p;
+            kind = ParamOperator;
+        } else {
+            // A word that starts with '-' (a number), or an empty one: a character such as
+            // '.' ends it at once and stays in the buffer.
+            const char* const start = p;
+            if (c == '-') ++p;
+            while (p != end && Is(*p, kLetter | kDigit)) ++p;
+            token = std::string_view(start, std::min(size_t(p - start), kValueMax));
+            if (!resolve) {
+                kind = ParamName;
+            } else {
+                int32_t value = 0;
+                kind = Numeric(token.data(), token.size(), value) ? ParamNumber : ParamText;
+                if (number) *number = value;
+            }
+        }
+    }
+    while (p != end && Is(*p, kSeparator)) ++p;
+    g.paramAt = size_t(p - begin);
+    return kind;
+}
+
+std::string_view NeedVariableView() {
+    static std::string unused; // words are never expanded
+    std::string_view name;
     // An empty name ('_', '.', ...) leaves its character in the buffer: accepting it would
     // make repeated names (VARPUSH, VARFREE) read the same nothing forever.
-    if (NextParam(name, false) != ParamName || name.empty())
+    if (ReadToken(name, unused, false, nullptr) != ParamName || name.empty())
         CommandError("  Needed a variable in command:\r\n    ");
     return name;
 }
 
+std::string_view NeedParameterView(std::string& scratch, ParamKind* kind, int32_t* number) {
+    std::string_view value;
+    const ParamKind read = ReadToken(value, scratch, true, number);
+    if (read == ParamEnd) CommandError("  Needed a parameter in command:\r\n    ");
+    if (kind) *kind = read;
+    return value;
+}
+
+std::string_view NeedNonEmptyView(std::string& scratch) {
+    std::string_view value;
+    if (ReadToken(value, scratch, true, nullptr) == ParamEnd || value.empty())
+        CommandError("  Needed a non-empty parameter in command:\r\n    ");
+    return value;
+}
+
+std::string NeedVariable() {
+    return std::string(NeedVariableView());
+}
+
 std::string NeedParameter() {
     std::string value;
-    if (NextParam(value, true) == ParamEnd)
-        CommandError("  Needed a parameter in command:\r\n    ");
+    const std::string_view token = NeedParameterView(value);
+    if (token.data() == value.data())
+        value.resize(token.size());
+    else
+        value.assign(token);
     return value;
 }
 
 std::string NeedNonEmpty() {
     std::string value;
-    if (NextParam(value, true) == ParamEnd || value.empty())
-        CommandError("  Needed a non-empty parameter in command:\r\n    ");
+    const std::string_view token = NeedNonEmptyView(value);
+    if (token.data() == value.data())
+        value.resize(token.size());
+    else
+        value.assign(token);
     return value;
 }
 
 int32_t NeedNumber() {
-    std::string value;
+    static std::string scratch;
+    std::string_view value;
     int32_t number = 0;
-    if (ReadParam(value, true, &number) != ParamNumber)
+    if (ReadToken(value, scratch, true, &number) != ParamNumber)
         CommandError("  Needed a number in command:\r\n    ");
     return number;
 }

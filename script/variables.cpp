@@ -26,10 +26,16 @@ constexpr int kMaxExpansions = 256;
 // The store keeps its byte layout's arithmetic (0xFF NAME 0xFE VALUE per entry, 32,768
 // bytes) but holds the entries in store order with a name index, so that a lookup does not
 // scan the bytes.
+constexpr int8_t kNumericUnknown = -1;
+
 struct Entry {
     std::string name; // upper case, trimmed, without marks
     std::string value;
     uint32_t hash = 0;
+    // IsNumeric and ToNumber of the value, worked out on first use: loops read the same
+    // counters again and again.
+    int8_t numeric = kNumericUnknown;
+    int32_t number = 0;
 };
 std::vector<Entry> entries; // store order
 size_t used = 0;            // bytes the entries would take in the byte layout
@@ -137,7 +143,7 @@ std::ptrdiff_t FindName(std::string_view name) {
 }
 
 void Append(std::string_view value) {
-    entries.push_back(Entry{key, std::string(value), keyHash});
+    entries.push_back(Entry{key, std::string(value), keyHash, kNumericUnknown, 0});
     if (slots.empty() || entries.size() * 2 > slots.size())
         RebuildIndex();
     else
@@ -161,22 +167,37 @@ void VarGetInto(std::string_view name, std::string& out) {
     out.assign(entries[size_t(at)].value);
 }
 
+std::string_view VarView(std::string_view name, int8_t& numeric, int32_t& number) {
+    const std::ptrdiff_t at = FindName(name);
+    if (at < 0) {
+        numeric = 0; // the empty text
+        return {};
+    }
+    Entry& entry = entries[size_t(at)];
+    if (entry.value.size() > kValueMax) {
+        // Parameters see the value cut, and the cut text decides.
+        numeric = kNumericUnknown;
+        return entry.value;
+    }
+    if (entry.numeric == kNumericUnknown) entry.numeric = NumericValue(entry.value, entry.number);
+    numeric = entry.numeric;
+    number = entry.number;
+    return entry.value;
+}
+
 std::string VarGet(std::string_view name) {
     std::string value;
     VarGetInto(name, value);
     return value;
 }
 
-void VarSet(std::string_view name, std::string_view value) {
-    // The marks cannot be stored inside a value: they would split the store's entries.
-    std::string cleaned;
-    if (std::any_of(value.begin(), value.end(), IsMark)) {
-        for (char c : value)
-            if (!IsMark(c)) cleaned.push_back(c);
-        value = cleaned;
-    }
+namespace {
+
+// VarSet of a value without marks; `numeric` and `number` say what NumericValue of it gives
+// when the caller knows (else kNumericUnknown).
+void SetClean(std::string_view name, std::string_view value, int8_t numeric, int32_t number) {
     const std::ptrdiff_t at = FindName(name);
-    if (DebugFileOpen()) {
+    if (g.debugSlot >= 0 && DebugFileOpen()) {
         if (at < 0) MakeKey(name);
         DebugWrite("  ***");
         DebugWrite(at >= 0 ? entries[size_t(at)].name : key);
@@ -191,25 +212,47 @@ void VarSet(std::string_view name, std::string_view value) {
             Remove(size_t(at));
         } else {
             const size_t oldLength = entry.value.size();
-            // A longer value that does not fit is refused like a new variable: the old
-            // value stays.
-            if (used - oldLength + value.size() > kStoreSize) return;
-            entry.value.assign(value);
-            used = used - oldLength + value.size();
+            if (value.size() == oldLength) {
+                // Same length: the store's size stays; the value may be this one's own.
+                std::memmove(entry.value.data(), value.data(), oldLength);
+            } else {
+                // A longer value that does not fit is refused like a new variable: the old
+                // value stays.
+                if (used - oldLength + value.size() > kStoreSize) return;
+                entry.value.assign(value);
+                used = used - oldLength + value.size();
+            }
+            entry.numeric = numeric;
+            entry.number = number;
         }
     } else {
         if (value.empty()) return;
         MakeKey(name);
         if (used + EntryBytes(key.size(), value.size()) > kStoreSize) return;
         Append(value);
+        entries.back().numeric = numeric;
+        entries.back().number = number;
         used += EntryBytes(key.size(), value.size());
     }
+}
+
+} // namespace
+
+void VarSet(std::string_view name, std::string_view value) {
+    // The marks cannot be stored inside a value: they would split the store's entries.
+    std::string cleaned;
+    if (std::any_of(value.begin(), value.end(), IsMark)) {
+        for (char c : value)
+            if (!IsMark(c)) cleaned.push_back(c);
+        value = cleaned;
+    }
+    SetClean(name, value, kNumericUnknown, 0);
 }
 
 void VarSetInt(std::string_view name, int32_t value) {
     char digits[16];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    VarSet(name, std::string_view(digits, size_t(result.ptr - digits)));
+    SetClean(name, std::string_view(digits, size_t(result.ptr - digits)), 1, value);
 }
 
 void ForEachVariable(void (*visit)(std::string_view name, std::string_view value, void* user),
@@ -246,10 +289,17 @@ void ExpandPercent(std::string& text) {
 }
 
 bool CompareValues(std::string_view a, std::string_view op, std::string_view b) {
+    int32_t x = 0, y = 0;
+    const bool aNumeric = NumericValue(a, x);
+    const bool bNumeric = aNumeric && NumericValue(b, y);
+    return CompareKnown(a, aNumeric, x, op, b, bNumeric, y);
+}
+
+bool CompareKnown(std::string_view a, bool aNumeric, int32_t x, std::string_view op,
+                  std::string_view b, bool bNumeric, int32_t y) {
     const bool exact = !op.empty() && op[0] == '@';
     int order;
-    int32_t x, y;
-    if (NumericValue(a, x) && NumericValue(b, y)) {
+    if (aNumeric && bNumeric) {
         order = x < y ? -1 : x > y ? 1 : 0;
     } else {
         auto fold = [exact](char c) {

@@ -7,11 +7,17 @@ namespace {
 
 // IF and IFSET: first value, operator, second value; the outcome goes to the trace.
 bool Condition() {
-    const std::string a = NeedParameter();
-    const std::string op = NeedNonEmpty();
-    const std::string b = NeedParameter();
-    const bool holds = CompareValues(a, op, b);
-    DebugWrite(holds ? "  ***True " : "  ***False");
+    static std::string scratchA, scratchOp, scratchB;
+    ParamKind aKind, bKind;
+    int32_t x = 0, y = 0;
+    const std::string_view a = NeedParameterView(scratchA, &aKind, &x);
+    const std::string_view op = NeedNonEmptyView(scratchOp);
+    const std::string_view b = NeedParameterView(scratchB, &bKind, &y);
+    // A number token is numeric; other kinds ("-", a quoted "5") are checked as texts.
+    const bool aNumeric = aKind == ParamNumber || NumericValue(a, x);
+    const bool bNumeric = bKind == ParamNumber || NumericValue(b, y);
+    const bool holds = CompareKnown(a, aNumeric, x, op, b, bNumeric, y);
+    if (g.debugSlot >= 0) DebugWrite(holds ? "  ***True " : "  ***False");
     return holds;
 }
 
@@ -24,9 +30,10 @@ void RunNested(std::string& name, std::string_view startLabel) {
 } // namespace
 
 void Cmd_GOTO() {
-    std::string label = NeedNonEmpty();
+    static std::string label, scratch;
+    label.assign(NeedNonEmptyView(scratch));
     JumpToLabel(label);
-    DebugWrite("\r\n");
+    if (g.debugSlot >= 0) DebugWrite("\r\n");
 }
 
 void Cmd_GOSUB() {

@@ -40,22 +40,21 @@ int32_t Compute(int32_t x, char op, int32_t y) {
 } // namespace
 
 void Cmd_COMPUTE() {
-    const std::string name = NeedVariable();
-    std::string token;
-    int32_t x;
-    const ParamKind first = NextParam(token, true);
+    static std::string tokenScratch, opScratch;
+    const std::string_view name = NeedVariableView();
+    std::string_view token;
+    int32_t x = 0;
+    const ParamKind first = ReadToken(token, tokenScratch, true, &x);
     if (token == "=") {
         x = NeedNumber();
-    } else {
-        if (first != ParamNumber) CommandError("  Error in compute command:\r\n    ");
-        x = ToNumber(token);
+    } else if (first != ParamNumber) {
+        CommandError("  Error in compute command:\r\n    ");
     }
-    std::string op;
-    if (NextParam(op, true) == ParamEnd) CommandError("  Needed a parameter in command:\r\n    ");
+    const std::string_view op = NeedParameterView(opScratch);
     int32_t y;
     if (op.size() > 1 && op[0] == '-') {
         // "X -3": a negative number reads as one token; its '-' is the operator.
-        y = ToNumber(std::string_view(op).substr(1));
+        y = ToNumber(op.substr(1));
     } else {
         y = NeedNumber();
     }
@@ -63,9 +62,10 @@ void Cmd_COMPUTE() {
 }
 
 void Cmd_VARSET() {
-    const std::string name = NeedVariable();
-    std::string value = NeedParameter();
-    if (value == "=") value = NeedParameter();
+    static std::string valueScratch;
+    const std::string_view name = NeedVariableView();
+    std::string_view value = NeedParameterView(valueScratch);
+    if (value == "=") value = NeedParameterView(valueScratch);
     VarSet(name, value);
 }
 

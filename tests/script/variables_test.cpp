@@ -243,6 +243,32 @@ TEST(VarSetCommand, FormsAndDeletion) {
     EXPECT_EQ(VarGet("E"), "5");
 }
 
+// A variable's value is read as a number or as text by what it holds now: a counter that
+// COMPUTE set and a text of the same length put in its place must not be mixed up.
+TEST(VarSetCommand, ValuesReadAsWhatTheyHoldNow) {
+    const auto outcome = RunScript("COMPUTE I = 120 + 3\n"
+                                   "VARSET I 'abc'\n"
+                                   "IFSET I = 'ABC' R1 'text' 'number'\n"
+                                   "VARSET I '456'\n"
+                                   "COMPUTE J = I + 1\n"
+                                   "VARSET K I\n"
+                                   "VARSET K K\n"
+                                   "IFSET '10' > 9 R2 'numbers' 'texts'\n"
+                                   "IFSET - = '0' R3 'numbers' 'texts'\n"
+                                   "COMPUTE I = I + 1\n"
+                                   "COMPUTE N = I + 1\n");
+    EXPECT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_EQ(VarGet("R1"), "text");
+    EXPECT_EQ(VarGet("J"), "457");
+    EXPECT_EQ(VarGet("K"), "456");
+    EXPECT_EQ(VarGet("R2"), "numbers");
+    EXPECT_EQ(VarGet("R3"), "numbers");
+    EXPECT_EQ(VarGet("N"), "458");
+    const auto text = RunScript("COMPUTE I = 1 + 1\nVARSET I 'x'\nCOMPUTE J = I + 1\n");
+    EXPECT_EQ(text.report,
+              " Needed a number in command:\r\n    COMPUTE J = I + 1\r\n" + test::At(3));
+}
+
 TEST(VarStack, PopRestoresAndDeletesWhatWasUnset) {
     const auto outcome = RunScript("VARSET A 1\nVARSET B 2\n"
                                    "VARPUSH A, B C\n"
