@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace korva {
 
@@ -31,6 +32,34 @@ constexpr std::array<uint64_t, 16> kWords = [] {
 
 } // namespace block_masks
 
+// Fills `bytes` (a multiple of 4) with the 32-bit pattern v. Spans are mostly a few blocks
+// long, too short to pay for a call.
+inline void FillSpan(uint8_t* p, uint32_t v, size_t bytes) {
+    if (bytes >= 64 && (v & 0xFF) * 0x01010101u == v) {
+        std::memset(p, int(v & 0xFF), bytes);
+        return;
+    }
+    const __m128i v4 = _mm_set1_epi32(int(v));
+    uint8_t* const end = p + bytes;
+    for (; end - p >= 16; p += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v4);
+    if (end - p >= 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v4);
+        p += 8;
+    }
+    if (end != p) std::memcpy(p, &v, 4);
+}
+
+// Fills `rows` rows of `bytes` each, rs apart; rows that touch (a span as wide as the
+// buffer) are filled in one go.
+inline void FillRows(uint8_t* p, ptrdiff_t rs, int rows, uint32_t v, size_t bytes) {
+    if (rs == ptrdiff_t(bytes))
+        FillSpan(p, v, bytes * rows);
+    else if (rs == -ptrdiff_t(bytes))
+        FillSpan(p + (rows - 1) * rs, v, bytes * rows);
+    else
+        for (int row = 0; row < rows; ++row) FillSpan(p + row * rs, v, bytes);
+}
+
 // 8-bit pixels, each coded row written to two output rows.
 struct Writer8Doubled {
     static constexpr ptrdiff_t kBlockBytes = 4;
@@ -54,7 +83,7 @@ struct Writer8Doubled {
         Row(p, row, (b & 0xFFFF) | a << 16);
     }
     void Solid(uint8_t* p, uint32_t colour, uint32_t blocks) const {
-        for (int row = 0; row < 8; ++row) std::memset(p + row * rs, int(colour), 4 * blocks);
+        FillRows(p, rs, 8, (colour & 0xFF) * 0x01010101u, 4 * blocks);
     }
 };
 
@@ -82,11 +111,7 @@ template <int kRepeat> struct Writer16 {
                 uint64_t(colours[a & 0xFF]) << 32 | uint64_t(colours[a >> 8 & 0xFF]) << 48);
     }
     void Solid(uint8_t* p, uint32_t colour, uint32_t blocks) const {
-        const uint64_t v = colours[colour & 0xFF] * kFour;
-        for (int row = 0; row < 4 * kRepeat; ++row) {
-            uint8_t* q = p + row * rs;
-            for (uint32_t n = 0; n < blocks; ++n) std::memcpy(q + 8 * n, &v, 8);
-        }
+        FillRows(p, rs, 4 * kRepeat, colours[colour & 0xFF] * 0x00010001u, 8 * blocks);
     }
 };
 

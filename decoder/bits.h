@@ -26,6 +26,8 @@ class BitReader {
         }
     }
     unsigned Count() const { return count_; }
+    // The buffered bits, next bit in bit 0; only Count() of them are stream bits.
+    uint64_t Buffer() const { return buf_; }
     // n <= count
     uint32_t Peek(unsigned n) const { return uint32_t(buf_ & ((uint64_t{1} << n) - 1)); }
     void Skip(unsigned n) {

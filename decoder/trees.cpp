@@ -9,7 +9,7 @@
 namespace korva {
 namespace {
 
-constexpr uint32_t kTableRoom = 3 * 4096 + 1024;
+constexpr uint32_t kTableRoom = (3u << kTableBits) + (1u << kTypeTableBits);
 constexpr uint32_t kTopMark = 0xFFFFFFFEu;
 constexpr uint32_t kEndMark = 0xFFFFFFFFu;
 
@@ -55,27 +55,45 @@ bool ReadByteTree(BitReader& bits, ByteTree& tree) {
     return true;
 }
 
+namespace {
+
+// Second-level tables, one per node that the first level reaches internal: at most one
+// per first-level entry, and no more than the tree has internal nodes; beyond a cap, the
+// longest codes go on bit by bit.
+uint32_t SubTableRoom(uint32_t headerEntries, uint32_t tableBits) {
+    return std::min({headerEntries / 2 + 1, 1u << tableBits, kMaxSubTables});
+}
+
+} // namespace
+
 KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]) {
-    uint64_t nodeEntries = 0;
+    uint64_t nodeEntries = 0, subEntries = 0;
     for (int t = 0; t < 4; ++t) {
         if (sizes[t] > kMaxTreeBytes) return nullptr;
         nodeEntries += sizes[t] / 4 + 3; // three spare entries for cells after each tree
+        subEntries +=
+            uint64_t{SubTableRoom(sizes[t] / 4, t == kTypeTree ? kTypeTableBits : kTableBits)}
+            << kSubTableBits;
     }
-    const uint64_t bytes = sizeof(KorvaTrees) + 4 * (kTableRoom + nodeEntries);
+    const uint64_t bytes = sizeof(KorvaTrees) + 8 * (kTableRoom + subEntries) + 4 * nodeEntries;
     auto* block = static_cast<uint8_t*>(RecordAlloc(k, uint32_t(bytes)));
     if (!block) return nullptr;
     std::memset(block, 0, bytes);
     auto* trees = new (block) KorvaTrees();
     trees->bytes = uint32_t(bytes);
-    auto* words = reinterpret_cast<uint32_t*>(block + sizeof(KorvaTrees));
-    uint32_t* tables = words;
-    uint32_t* nodes = words + kTableRoom;
+    static_assert(sizeof(KorvaTrees) % 8 == 0);
+    auto* tables = reinterpret_cast<uint64_t*>(block + sizeof(KorvaTrees));
+    auto* subs = tables + kTableRoom;
+    auto* nodes = reinterpret_cast<uint32_t*>(subs + subEntries);
     for (int t = 0; t < 4; ++t) {
         BigTree& b = trees->tree[t];
-        b.tableBits = t == kTypeTree ? 10 : 12;
+        b.tableBits = t == kTypeTree ? kTypeTableBits : kTableBits;
         b.table = tables;
         tables += 1u << b.tableBits;
         b.headerEntries = sizes[t] / 4;
+        b.subRoom = SubTableRoom(b.headerEntries, b.tableBits);
+        b.sub = subs;
+        subs += uint64_t{b.subRoom} << kSubTableBits;
         b.room = b.headerEntries + 3;
         b.nodes = nodes;
         nodes += b.room;
@@ -149,26 +167,50 @@ bool ReadBigTree(BitReader& bits, BigTree& t, ByteTree& low, ByteTree& high, uin
     return true;
 }
 
-// Table entry i: where the next tableBits bits (first bit = bit 0 of i) lead from the
-// root, stopping at the first leaf, and how many bits that took.
-void BuildTable(BigTree& t, uint32_t escape) {
+// Entry i of a table of 2^width entries: where the next `width` bits (first bit = bit 0
+// of i) lead from `root`, stopping at the first leaf, and how many bits that took.
+void FillTable(const BigTree& t, uint32_t escape, uint32_t root, uint32_t width, uint64_t* table) {
     struct Step {
         uint32_t node, depth, prefix;
     };
     std::array<Step, 64> stack;
     int top = 0;
-    stack[top++] = {0, 0, 0};
-    const uint32_t size = 1u << t.tableBits;
+    stack[top++] = {root, 0, 0};
+    const uint32_t size = 1u << width;
     while (top > 0) {
         const Step s = stack[--top];
         const uint32_t e = t.nodes[s.node];
-        if ((e & 0xFFFF) != escape || s.depth == t.tableBits) {
-            const uint32_t value = s.node << 8 | s.depth;
-            for (uint32_t i = s.prefix; i < size; i += 1u << s.depth) t.table[i] = value;
+        if ((e & 0xFFFF) != escape || s.depth == width) {
+            uint64_t look = s.depth;
+            if ((e & 0xFFFF) == escape)
+                look |= kLookLong | uint64_t{s.node} << 32;
+            else if (&t.nodes[s.node] == t.cells[0])
+                look |= kLookCell0;
+            else if (&t.nodes[s.node] == t.cells[1])
+                look |= kLookCell1;
+            else if (&t.nodes[s.node] == t.cells[2])
+                look |= kLookCell2;
+            else
+                look |= uint64_t{e} << 32;
+            for (uint32_t i = s.prefix; i < size; i += 1u << s.depth) table[i] = look;
             continue;
         }
         stack[top++] = {s.node + (e >> 16) * 2, s.depth + 1, s.prefix | 1u << s.depth};
         stack[top++] = {s.node + 1, s.depth + 1, s.prefix};
+    }
+}
+
+// The lookup tables; built again whenever the leaves' output values change.
+void BuildTable(BigTree& t, uint32_t escape) {
+    FillTable(t, escape, 0, t.tableBits, t.table);
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < (1u << t.tableBits) && used < t.subRoom; ++i) {
+        uint64_t& look = t.table[i];
+        if (!(look & kLookLong)) continue;
+        FillTable(t, escape, uint32_t(look >> 32), kSubTableBits,
+                  t.sub + (uint64_t{used} << kSubTableBits));
+        look = (look & kLookBits) | kLookSub | uint64_t{used} << (32 + kSubTableBits);
+        ++used;
     }
 }
 
@@ -213,8 +255,14 @@ bool BuildTrees(KorvaTrees* trees, const uint8_t* block, uint32_t blockBytes) {
     return true;
 }
 
-void ResetCells(KorvaTrees* trees) {
-    for (BigTree& t : trees->tree) *t.cells[0] = *t.cells[1] = *t.cells[2] = t.reset;
+LongCode DecodeLong(BitReader bits, const uint32_t* nodes, uint32_t escape, uint32_t i) {
+    uint32_t e = nodes[i];
+    while ((e & 0xFFFF) == escape) {
+        i += bits.Bit() ? (e >> 16) * 2 : 1;
+        e = nodes[i];
+    }
+    bits.Refill();
+    return {bits, i};
 }
 
 void RemapTrees(KorvaTrees* trees, const uint8_t remap[256]) {
@@ -229,6 +277,7 @@ void RemapTrees(KorvaTrees* trees, const uint8_t remap[256]) {
             t.nodes[i] = out << 16 | coded;
         }
         t.reset = (remap[0] | uint32_t(remap[0]) << 8) << 16;
+        if (t.present) BuildTable(t, escape);
     }
     BigTree& type = trees->tree[kTypeTree];
     for (uint32_t i = 0; i < type.stored; ++i) {
@@ -238,6 +287,7 @@ void RemapTrees(KorvaTrees* trees, const uint8_t remap[256]) {
         const uint32_t out = (e >> 16 & 0x00FF) | uint32_t(remap[coded >> 8]) << 8;
         type.nodes[i] = out << 16 | coded;
     }
+    if (type.present) BuildTable(type, escape);
 }
 
 } // namespace korva

@@ -18,12 +18,27 @@ struct BigTree {
     uint32_t room = 0;          // entries allocated
     uint32_t headerEntries = 0; // entries the file header declares
     uint32_t stored = 0;        // entries read from the stream
-    uint32_t* table = nullptr;  // 2^tableBits entries of (node index << 8 | bits used)
+    uint64_t* table = nullptr;  // 2^tableBits lookup entries, see kLookBits
     uint32_t tableBits = 12;
+    uint64_t* sub = nullptr; // subRoom second-level tables of 2^kSubTableBits entries
+    uint32_t subRoom = 0;
     uint32_t* cells[3] = {}; // recent values: most recent first
-    uint32_t reset = 0;      // written into the cells at every frame start
+    uint32_t reset = 0;      // the cells' content at every frame start
     bool present = false;
 };
+
+// Lookup entries, 64 bits, for the next tableBits bits from the root: the bits used in
+// bits 0-5, and in the upper half the whole leaf entry, so that a short code costs one
+// load. A cell leaf has a flag instead, its content being known only while decoding; a
+// code longer than the table has kLookSub and the offset of its second-level table in the
+// upper half, or kLookLong and the node to go on from bit by bit.
+inline constexpr uint64_t kLookBits = 63;
+inline constexpr uint64_t kLookCell0 = 0x100, kLookCell1 = 0x200, kLookCell2 = 0x400;
+inline constexpr uint64_t kLookLong = 0x800, kLookSub = 0x1000;
+// Table widths: the type tree's first level is smaller.
+inline constexpr uint32_t kTypeTableBits = 10, kTableBits = 12;
+inline constexpr uint32_t kSubTableBits = 4, kMaxSubTables = 1024;
+inline constexpr uint32_t kDecodeBits = kTableBits + kSubTableBits;
 
 } // namespace korva
 
@@ -43,7 +58,6 @@ KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]);
 void FreeTrees(Korva* k);
 // Reads the four trees from the tree block; false when the block is not a valid set.
 bool BuildTrees(KorvaTrees* t, const uint8_t* block, uint32_t blockBytes);
-void ResetCells(KorvaTrees* t);
 // Output values of colour trees and solid type values through `remap`, from coded values.
 void RemapTrees(KorvaTrees* t, const uint8_t remap[256]);
 
@@ -65,41 +79,73 @@ inline uint32_t DecodeByte(const ByteTree& tree, BitReader& bits) {
     return e & 0xFF;
 }
 
-// What decoding reads of a tree, held by value: pixel stores may alias anything, and
-// fields read through the tree memory would be reloaded after each of them.
+// What decoding reads and changes of a tree, held by value in the frame decoder: pixel
+// stores may alias anything, so fields in the tree memory would be reloaded after each of
+// them. The cells live here for the frame, not in the node array.
 struct TreeCursor {
-    const uint32_t* table;
-    uint32_t* nodes;
-    uint32_t* cell0;
-    uint32_t* cell1;
-    uint32_t* cell2;
-    uint32_t tableBits;
+    const uint64_t* table;
+    const uint64_t* sub;
+    const uint32_t* nodes;
+    uint32_t cellAt[3]; // node indexes of the cells, for codes longer than both tables
+    uint32_t c0, c1, c2;
 };
 
 inline TreeCursor CursorOf(const BigTree& t) {
-    return {t.table, t.nodes, t.cells[0], t.cells[1], t.cells[2], t.tableBits};
+    return {t.table,
+            t.sub,
+            t.nodes,
+            {uint32_t(t.cells[0] - t.nodes), uint32_t(t.cells[1] - t.nodes),
+             uint32_t(t.cells[2] - t.nodes)},
+            t.reset,
+            t.reset,
+            t.reset};
 }
 
-// One value from a big tree: a table lookup resolves codes of up to tableBits bits, longer
-// codes go on bit by bit. Every value passes through the recent-value cells.
-[[gnu::always_inline]] inline uint32_t DecodeValue(const TreeCursor& t, uint32_t escape,
+// The rest of a code longer than both table levels, bit by bit from node i; the reader
+// comes back refilled. Out of line and by value, so that the frame decoder's loops keep
+// their registers.
+struct LongCode {
+    BitReader bits;
+    uint32_t node; // the leaf
+};
+[[gnu::noinline]] LongCode DecodeLong(BitReader bits, const uint32_t* nodes, uint32_t escape,
+                                      uint32_t i);
+
+// One value from a big tree. The reader must hold at least kDecodeBits bits: both table
+// levels use at most that many, and a code longer than both leaves the reader refilled.
+// Every value passes through the recent-value cells.
+template <uint32_t kBits> // the tree's tableBits
+[[gnu::always_inline]] inline uint32_t DecodeValue(TreeCursor& t, uint32_t escape,
                                                    BitReader& bits) {
-    if (bits.Count() < 32) bits.Refill();
-    const uint32_t look = t.table[bits.Peek(t.tableBits)];
-    bits.Skip(look & 0xFF);
-    uint32_t i = look >> 8;
-    uint32_t e = t.nodes[i];
-    while ((e & 0xFFFF) == escape) {
-        i += bits.Bit() ? (e >> 16) * 2 : 1;
-        e = t.nodes[i];
+    const uint64_t look = t.table[bits.Buffer() & ((uint64_t{1} << kBits) - 1)];
+    bits.Skip(uint32_t(look & kLookBits));
+    uint32_t e = uint32_t(look >> 32);
+    uint32_t flags = uint32_t(look);
+    if (flags & (kLookSub | kLookLong)) [[unlikely]] {
+        if (flags & kLookSub) {
+            const uint64_t next = t.sub[e + (bits.Buffer() & ((1u << kSubTableBits) - 1))];
+            bits.Skip(uint32_t(next & kLookBits));
+            e = uint32_t(next >> 32);
+            flags = uint32_t(next);
+        }
+        if (flags & kLookLong) [[unlikely]] {
+            const LongCode r = DecodeLong(bits, t.nodes, escape, e);
+            bits = r.bits;
+            e = t.nodes[r.node];
+            flags = (r.node == t.cellAt[0] ? kLookCell0 : 0) |
+                    (r.node == t.cellAt[1] ? kLookCell1 : 0) |
+                    (r.node == t.cellAt[2] ? kLookCell2 : 0);
+        }
     }
+    e = (flags & kLookCell0) ? t.c0 : e;
+    e = (flags & kLookCell1) ? t.c1 : e;
+    e = (flags & kLookCell2) ? t.c2 : e;
     // A repeat of the most recent value leaves the cells alone. Written without a branch:
     // whether a value repeats is as unpredictable as the picture.
-    const uint32_t c0 = *t.cell0, c1 = *t.cell1, c2 = *t.cell2;
-    const bool moved = e != c0;
-    *t.cell2 = moved ? c1 : c2;
-    *t.cell1 = moved ? c0 : c1;
-    *t.cell0 = e;
+    const bool moved = e != t.c0;
+    t.c2 = moved ? t.c1 : t.c2;
+    t.c1 = moved ? t.c0 : t.c1;
+    t.c0 = e;
     return e >> 16;
 }
 

@@ -16,12 +16,13 @@ constexpr std::array<uint32_t, 64> kRunLengths = [] {
     return r;
 }();
 
-// For each pattern byte, the byte masks of the two 4-pixel rows it covers.
-constexpr std::array<std::array<uint32_t, 2>, 256> kPatternMasks = [] {
-    std::array<std::array<uint32_t, 2>, 256> m{};
+// For each pattern byte, the byte mask of the two 4-pixel rows it covers: the first row in
+// the low half.
+constexpr std::array<uint64_t, 256> kPatternMasks = [] {
+    std::array<uint64_t, 256> m{};
     for (uint32_t b = 0; b < 256; ++b)
         for (uint32_t bit = 0; bit < 8; ++bit)
-            if (b >> bit & 1) m[b][bit / 4] |= 0xFFu << (8 * (bit % 4));
+            if (b >> bit & 1) m[b] |= uint64_t{0xFF} << (8 * bit);
     return m;
 }();
 
@@ -35,32 +36,43 @@ struct Writer8 {
     ptrdiff_t rs;
 
     void Mono(uint8_t* p, uint32_t pair, uint32_t pattern) const {
-        const uint32_t lo = (pair & 0xFF) * 0x01010101u;
-        const uint32_t hi = (pair >> 8 & 0xFF) * 0x01010101u;
-        const auto& a = kPatternMasks[pattern & 0xFF];
-        const auto& b = kPatternMasks[pattern >> 8 & 0xFF];
-        Store32(p, (lo & ~a[0]) | (hi & a[0]));
-        Store32(p + rs, (lo & ~a[1]) | (hi & a[1]));
-        Store32(p + 2 * rs, (lo & ~b[0]) | (hi & b[0]));
-        Store32(p + 3 * rs, (lo & ~b[1]) | (hi & b[1]));
+        constexpr uint64_t kEight = 0x0101010101010101ull;
+        const uint64_t lo = (pair & 0xFF) * kEight;
+        const uint64_t flip = lo ^ (pair >> 8 & 0xFF) * kEight;
+        const uint64_t top = lo ^ (flip & kPatternMasks[pattern & 0xFF]);
+        const uint64_t bottom = lo ^ (flip & kPatternMasks[pattern >> 8 & 0xFF]);
+        Store32(p, uint32_t(top));
+        Store32(p + rs, uint32_t(top >> 32));
+        Store32(p + 2 * rs, uint32_t(bottom));
+        Store32(p + 3 * rs, uint32_t(bottom >> 32));
     }
     void FullRow(uint8_t* p, int row, uint32_t a, uint32_t b) const {
         Store32(p + row * rs, (b & 0xFFFF) | a << 16);
     }
     void Solid(uint8_t* p, uint32_t colour, uint32_t blocks) const {
-        for (int row = 0; row < 4; ++row) std::memset(p + row * rs, int(colour), 4 * blocks);
+        FillRows(p, rs, 4, (colour & 0xFF) * 0x01010101u, 4 * blocks);
     }
 };
 
+// Marks n map bytes from `at`; most runs end in the group they started in.
+inline void MarkGroups(uint8_t* at, uint8_t value, uint32_t n) {
+    if (n == 1)
+        *at = value;
+    else if (n)
+        std::memset(at, value, n);
+}
+
 // Returns false when the data was bad and the frame stopped early.
 template <typename Writer>
-bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& stream, const Writer& w) {
-    // A private copy, so that the reader lives in registers: pixel stores cannot touch it.
+bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& stream, const Writer& writer) {
+    // Private copies, so that the reader, the cells and the row step live in registers:
+    // pixel stores cannot touch them.
     BitReader bits = stream;
-    const TreeCursor typeTree = CursorOf(trees->tree[kTypeTree]);
-    const TreeCursor pattern = CursorOf(trees->tree[kPatternTree]);
-    const TreeCursor colours = CursorOf(trees->tree[kColourTree]);
-    const TreeCursor full = CursorOf(trees->tree[kFullTree]);
+    const Writer w = writer;
+    TreeCursor typeTree = CursorOf(trees->tree[kTypeTree]);
+    TreeCursor pattern = CursorOf(trees->tree[kPatternTree]);
+    TreeCursor colours = CursorOf(trees->tree[kColourTree]);
+    TreeCursor full = CursorOf(trees->tree[kFullTree]);
     const bool typePresent = trees->tree[kTypeTree].present;
     const bool monoPresent = trees->tree[kColourTree].present && trees->tree[kPatternTree].present;
     const bool fullPresent = trees->tree[kFullTree].present;
@@ -88,6 +100,9 @@ bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& stream, const 
         return true;
     };
 
+    // A value takes at most kDecodeBits bits unless it refills, so a reader holding 32
+    // bits serves two.
+    static_assert(2 * kDecodeBits <= 32);
     bool going = totalBlocks > 0, bad = going && !typePresent;
     while (going && !bad) {
         // A stream that ran out is corrupt: stop rather than paint zeros.
@@ -95,7 +110,8 @@ bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& stream, const 
             bad = true;
             break;
         }
-        const uint32_t tv = DecodeValue(typeTree, escape, bits);
+        if (bits.Count() < 32) bits.Refill();
+        const uint32_t tv = DecodeValue<kTypeTableBits>(typeTree, escape, bits);
         const uint32_t type = tv & 3;
         uint32_t n = kRunLengths[tv >> 2 & 63];
         count += n;
@@ -105,37 +121,61 @@ bool DecodeBlocks(KorvaTrees* trees, KorvaOutput* out, BitReader& stream, const 
         const uint32_t c = count < totalBlocks ? count : totalBlocks;
         if (type == 2) {
             if (boundary <= c) {
-                std::memset(map + boundary / 16, 0, c / 16 - boundary / 16);
+                MarkGroups(map + boundary / 16, 0, c / 16 - boundary / 16);
                 boundary = c / 16 * 16;
             }
         } else if (boundary <= c) {
             const uint32_t end = (c + 15) / 16;
-            std::memset(map + boundary / 16, 1, end - boundary / 16);
+            MarkGroups(map + boundary / 16, 1, end - boundary / 16);
             boundary = end * 16;
         }
 
+        // Every type goes a row segment at a time.
         switch (type) {
         case 0: // mono
-            if (!monoPresent) bad = true;
-            if (bad) break;
-            while (going && n--) {
-                const uint32_t pair = DecodeValue(colours, escape, bits);
-                w.Mono(p, pair, DecodeValue(pattern, escape, bits));
-                going = advance(1);
+            if (!monoPresent) {
+                bad = true;
+                break;
+            }
+            while (going && n) {
+                const uint32_t m = n < leftInRow ? n : leftInRow;
+                uint8_t* q = p;
+                for (uint32_t j = 0; j < m; ++j, q += Writer::kBlockBytes) {
+                    if (bits.Count() < 32) bits.Refill();
+                    const uint32_t pair = DecodeValue<kTableBits>(colours, escape, bits);
+                    w.Mono(q, pair, DecodeValue<kTableBits>(pattern, escape, bits));
+                }
+                n -= m;
+                going = advance(m);
             }
             break;
         case 1: // full
-            if (!fullPresent) bad = true;
-            if (bad) break;
-            while (going && n--) {
-                for (int row = 0; row < 4; ++row) {
-                    const uint32_t a = DecodeValue(full, escape, bits);
-                    w.FullRow(p, row, a, DecodeValue(full, escape, bits));
+            if (!fullPresent) {
+                bad = true;
+                break;
+            }
+            while (going && n) {
+                const uint32_t m = n < leftInRow ? n : leftInRow;
+                uint8_t* q = p;
+                for (uint32_t j = 0; j < m; ++j, q += Writer::kBlockBytes) {
+                    if (bits.Count() < 32) bits.Refill();
+                    const uint32_t a0 = DecodeValue<kTableBits>(full, escape, bits);
+                    w.FullRow(q, 0, a0, DecodeValue<kTableBits>(full, escape, bits));
+                    if (bits.Count() < 32) bits.Refill();
+                    const uint32_t a1 = DecodeValue<kTableBits>(full, escape, bits);
+                    w.FullRow(q, 1, a1, DecodeValue<kTableBits>(full, escape, bits));
+                    if (bits.Count() < 32) bits.Refill();
+                    const uint32_t a2 = DecodeValue<kTableBits>(full, escape, bits);
+                    w.FullRow(q, 2, a2, DecodeValue<kTableBits>(full, escape, bits));
+                    if (bits.Count() < 32) bits.Refill();
+                    const uint32_t a3 = DecodeValue<kTableBits>(full, escape, bits);
+                    w.FullRow(q, 3, a3, DecodeValue<kTableBits>(full, escape, bits));
                 }
-                going = advance(1);
+                n -= m;
+                going = advance(m);
             }
             break;
-        default: // skip and solid go a row segment at a time
+        default: // skip and solid
             while (going && n) {
                 const uint32_t m = n < leftInRow ? n : leftInRow;
                 if (type == 3) w.Solid(p, tv >> 8, m);
@@ -162,7 +202,6 @@ void DecodeFrameVideo(Korva* k) {
         ++k->BadFrames;
         return;
     }
-    ResetCells(k->Trees);
     BitReader bits(k->VideoData, k->FrameData + k->CurrentFrameSize);
     // The writer set is chosen once per frame from the output's format and row doubling.
     const ptrdiff_t rs = out->rowStep;

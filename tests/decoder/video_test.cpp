@@ -1,9 +1,11 @@
 // Block types, runs and the placement of blocks in the output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "decoder/output.h"
+#include "decoder/trees.h"
 #include "tests/support/clip.h"
 #include "tools/writer/picture_encoder.h"
 
@@ -187,6 +189,61 @@ TEST(Video, EncodedPicturesDecodeExactly) {
                 for (uint32_t x = 0; x < t.w / 4 * 4; ++x)
                     ASSERT_EQ(c.At(x, y), pictures[f].pixels[y * t.w + x])
                         << "pass " << i << " frame " << f << " at " << x << "," << y;
+            EXPECT_EQ(c.k->BadFrames, 0u);
+            KorvaAdvanceFrame(c.k);
+        }
+    }
+}
+
+// Noise over many frames gives a full-block tree of thousands of rare values: codes longer
+// than both lookup levels, and more nodes past the first level than get second-level
+// tables. Every block comes back, also after the tables are rebuilt by a remap onto the
+// video's own colours in reverse order (all distinct, so index i becomes 255 - i).
+TEST(Video, NoiseWithCodesBeyondTheLookupTablesDecodesExactly) {
+    const uint32_t w = 256, h = 256, frames = 4;
+    std::mt19937 rng(1234);
+    std::vector<writer::Picture> pictures(frames);
+    for (auto& p : pictures) {
+        p.pixels.resize(size_t(w) * h);
+        for (auto& px : p.pixels) px = uint8_t(rng());
+        for (int i = 0; i < 256; ++i) {
+            p.palette6[3 * i] = uint8_t(i >> 2);
+            p.palette6[3 * i + 1] = uint8_t((i & 3) * 16);
+            p.palette6[3 * i + 2] = 0;
+        }
+    }
+    writer::EncodeOptions o;
+    o.useCells = true;
+    Clip c(writer::WriteVideo(writer::EncodePictures(w, h, pictures, o)));
+    ASSERT_NE(c.k, nullptr);
+
+    // The case reaches the paths it is for.
+    const BigTree& full = c.k->Trees->tree[kFullTree];
+    uint32_t second = 0, firstLong = 0, secondLong = 0;
+    for (uint32_t i = 0; i < (1u << full.tableBits); ++i) {
+        second += (full.table[i] & kLookSub) != 0;
+        firstLong += (full.table[i] & kLookLong) != 0;
+    }
+    for (uint64_t i = 0; i < (uint64_t{second} << kSubTableBits); ++i)
+        secondLong += (full.sub[i] & kLookLong) != 0;
+    EXPECT_EQ(second, full.subRoom);
+    EXPECT_GT(firstLong, 0u);
+    EXPECT_GT(secondLong, 0u);
+
+    std::vector<uint8_t> reversed(768);
+    for (int i = 0; i < 256; ++i)
+        std::copy_n(c.k->Palette + 3 * (255 - i), 3, reversed.begin() + 3 * i);
+    c.Output();
+    for (int remapped = 0; remapped < 2; ++remapped) {
+        if (remapped) KorvaColorRemap(c.k, reversed.data(), 256, 0);
+        for (uint32_t i = 0; i < frames; ++i) {
+            KorvaDecodeFrame(c.k);
+            const uint32_t f = c.k->CurrentFrame == frames ? 0 : c.k->CurrentFrame;
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x)
+                    ASSERT_EQ(c.At(x, y), remapped ? 255 - pictures[f].pixels[y * w + x]
+                                                   : pictures[f].pixels[y * w + x])
+                        << "remapped " << remapped << " frame " << f << " at " << x << "," << y;
             EXPECT_EQ(c.k->BadFrames, 0u);
             KorvaAdvanceFrame(c.k);
         }
