@@ -4,8 +4,8 @@
 set -u
 player=$1
 video=$2
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "xvfb-run or xdotool is missing"
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
+  echo "xvfb-run, xdotool or xwininfo is missing"
   exit 77
 fi
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
@@ -24,7 +24,11 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool key --window "$win" Escape
   for _ in $(seq 1 50); do
     kill -0 $pid 2>/dev/null || break
-    xdotool key Return >/dev/null 2>&1 # the closing box
+    # The closing box is another process'"'"'s window, which xdotool'"'"'s search does not see;
+    # without a window manager it gets no focus of its own.
+    box=$(xwininfo -root -tree | awk "/\"KorvaPlay - V/ {print \$1}" | head -n 1)
+    [ -n "$box" ] && xdotool windowfocus "$box" >/dev/null 2>&1
+    xdotool key Return >/dev/null 2>&1
     sleep 0.2
   done
   if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after Escape"; exit 1; fi
