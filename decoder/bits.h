@@ -11,15 +11,17 @@ namespace korva {
 class BitReader {
   public:
     BitReader() = default;
-    BitReader(const uint8_t* begin, const uint8_t* end) : p_(begin), end_(end) {}
+    BitReader(const uint8_t* begin, const uint8_t* end)
+        : p_(begin), end_(end),
+          wordEnd_(end - begin >= 8 ? reinterpret_cast<uintptr_t>(end) - 7 : 0) {}
 
     // At least 56 bits are buffered afterwards.
     [[gnu::always_inline]] inline void Refill() {
-        if (end_ - p_ >= 8) {
+        if (reinterpret_cast<uintptr_t>(p_) < wordEnd_) {
             uint64_t w;
             std::memcpy(&w, p_, 8);
             buf_ |= w << count_;
-            p_ += (63 - count_) >> 3;
+            p_ += (63u - count_) >> 3;
             count_ |= 56;
         } else {
             RefillSlow();
@@ -34,6 +36,13 @@ class BitReader {
         buf_ >>= n;
         count_ -= n;
     }
+    // Skips the bits counted in bits 0-5 of v, whose bits 6-7 are a tag of the caller's: with
+    // a tag, Count() is short by it until Untag(v).
+    void SkipTagged(uint8_t v) {
+        buf_ >>= (v & 63);
+        count_ = uint8_t(count_ - v);
+    }
+    void Untag(uint8_t v) { count_ = uint8_t(count_ + (v & 0xC0)); }
     uint32_t Get(unsigned n) { // n <= 32
         if (count_ < n) Refill();
         uint32_t v = Peek(n);
@@ -66,8 +75,9 @@ class BitReader {
 
     const uint8_t* p_ = nullptr;
     const uint8_t* end_ = nullptr;
+    uintptr_t wordEnd_ = 0; // a whole word can be read below this address (none: 0)
     uint64_t buf_ = 0;
-    unsigned count_ = 0;
+    uint8_t count_ = 0; // at most 63; a byte, so that Skip can take a byte of a wider value
     uint64_t zeroBytes_ = 0;
 };
 

@@ -75,7 +75,8 @@ KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]) {
             uint64_t{SubTableRoom(sizes[t] / 4, t == kTypeTree ? kTypeTableBits : kTableBits)}
             << kSubTableBits;
     }
-    const uint64_t bytes = sizeof(KorvaTrees) + 8 * (kTableRoom + subEntries) + 4 * nodeEntries;
+    const uint64_t lookEntries = kTableRoom + subEntries;
+    const uint64_t bytes = sizeof(KorvaTrees) + (8 + 4 + 1) * lookEntries + 4 * nodeEntries;
     auto* block = static_cast<uint8_t*>(RecordAlloc(k, uint32_t(bytes)));
     if (!block) return nullptr;
     std::memset(block, 0, bytes);
@@ -84,16 +85,26 @@ KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]) {
     static_assert(sizeof(KorvaTrees) % 8 == 0);
     auto* tables = reinterpret_cast<uint64_t*>(block + sizeof(KorvaTrees));
     auto* subs = tables + kTableRoom;
-    auto* nodes = reinterpret_cast<uint32_t*>(subs + subEntries);
+    auto* leaves = reinterpret_cast<uint32_t*>(subs + subEntries);
+    auto* nodes = leaves + lookEntries;
+    auto* uses = reinterpret_cast<uint8_t*>(nodes + nodeEntries);
     for (int t = 0; t < 4; ++t) {
         BigTree& b = trees->tree[t];
         b.tableBits = t == kTypeTree ? kTypeTableBits : kTableBits;
         b.table = tables;
+        b.tableLeaf = leaves;
+        b.tableUse = uses;
         tables += 1u << b.tableBits;
+        leaves += 1u << b.tableBits;
+        uses += 1u << b.tableBits;
         b.headerEntries = sizes[t] / 4;
         b.subRoom = SubTableRoom(b.headerEntries, b.tableBits);
         b.sub = subs;
+        b.subLeaf = leaves;
+        b.subUse = uses;
         subs += uint64_t{b.subRoom} << kSubTableBits;
+        leaves += uint64_t{b.subRoom} << kSubTableBits;
+        uses += uint64_t{b.subRoom} << kSubTableBits;
         b.room = b.headerEntries + 3;
         b.nodes = nodes;
         nodes += b.room;
@@ -212,6 +223,22 @@ void BuildTable(BigTree& t, uint32_t escape) {
         look = (look & kLookBits) | kLookSub | uint64_t{used} << (32 + kSubTableBits);
         ++used;
     }
+    const auto split = [](const uint64_t* from, uint64_t n, uint32_t* leaf, uint8_t* use) {
+        for (uint64_t i = 0; i < n; ++i) {
+            const uint64_t look = from[i];
+            uint32_t kind = 0, e = uint32_t(look >> 32);
+            if (look & kLookSub)
+                kind = kUseSub;
+            else if (look & kLookLong)
+                kind = kUseLong;
+            else if (look & (kLookCell0 | kLookCell1 | kLookCell2))
+                kind = kUseCell, e = look & kLookCell0 ? 0 : look & kLookCell1 ? 1 : 2;
+            leaf[i] = e;
+            use[i] = uint8_t((look & kLookBits) | kind);
+        }
+    };
+    split(t.table, uint64_t{1} << t.tableBits, t.tableLeaf, t.tableUse);
+    split(t.sub, uint64_t{used} << kSubTableBits, t.subLeaf, t.subUse);
 }
 
 } // namespace

@@ -22,6 +22,12 @@ struct BigTree {
     uint32_t tableBits = 12;
     uint64_t* sub = nullptr; // subRoom second-level tables of 2^kSubTableBits entries
     uint32_t subRoom = 0;
+    // The same entries split for decoding, see kUseKind: so that the bits a value takes
+    // come from a table small enough to stay in the first-level cache.
+    uint32_t* tableLeaf = nullptr;
+    uint8_t* tableUse = nullptr;
+    uint32_t* subLeaf = nullptr;
+    uint8_t* subUse = nullptr;
     uint32_t* cells[3] = {}; // recent values: most recent first
     uint32_t reset = 0;      // the cells' content at every frame start
     bool present = false;
@@ -35,6 +41,13 @@ struct BigTree {
 inline constexpr uint64_t kLookBits = 63;
 inline constexpr uint64_t kLookCell0 = 0x100, kLookCell1 = 0x200, kLookCell2 = 0x400;
 inline constexpr uint64_t kLookLong = 0x800, kLookSub = 0x1000;
+
+// Split lookup entries: a byte of the bits used (bits 0-5) and a kind (bits 6-7), and the
+// leaf entry, or for other kinds the cell number, the second-level table's offset or the
+// node to go on from.
+inline constexpr uint32_t kUseKind = 0xC0;
+inline constexpr uint32_t kUseCell = 0x40, kUseSub = 0x80, kUseLong = 0xC0;
+static_assert(kLookBits < kUseCell);
 // Table widths: the type tree's first level is smaller.
 inline constexpr uint32_t kTypeTableBits = 10, kTableBits = 12;
 inline constexpr uint32_t kSubTableBits = 4, kMaxSubTables = 1024;
@@ -83,16 +96,20 @@ inline uint32_t DecodeByte(const ByteTree& tree, BitReader& bits) {
 // stores may alias anything, so fields in the tree memory would be reloaded after each of
 // them. The cells live here for the frame, not in the node array.
 struct TreeCursor {
-    const uint64_t* table;
-    const uint64_t* sub;
+    const uint32_t* leaf;
+    const uint8_t* use;
+    const uint32_t* subLeaf;
+    const uint8_t* subUse;
     const uint32_t* nodes;
     uint32_t cellAt[3]; // node indexes of the cells, for codes longer than both tables
     uint32_t c0, c1, c2;
 };
 
 inline TreeCursor CursorOf(const BigTree& t) {
-    return {t.table,
-            t.sub,
+    return {t.tableLeaf,
+            t.tableUse,
+            t.subLeaf,
+            t.subUse,
             t.nodes,
             {uint32_t(t.cells[0] - t.nodes), uint32_t(t.cells[1] - t.nodes),
              uint32_t(t.cells[2] - t.nodes)},
@@ -111,41 +128,60 @@ struct LongCode {
 [[gnu::noinline]] LongCode DecodeLong(BitReader bits, const uint32_t* nodes, uint32_t escape,
                                       uint32_t i);
 
+// Puts e in front of the cells; a repeat of the most recent value leaves them alone. Whether
+// a value repeats is as unpredictable as the picture, and the compiler turns the plain
+// selects into a branch, so on x86-64 they are conditional moves by hand.
+[[gnu::always_inline]] inline void ShiftCells(TreeCursor& t, uint32_t e) {
+#if defined(__x86_64__)
+    asm("cmpl %[e], %[c0]\n\t"
+        "cmovnel %[c1], %[c2]\n\t"
+        "cmovnel %[c0], %[c1]"
+        : [c2] "+r"(t.c2), [c1] "+r"(t.c1)
+        : [c0] "r"(t.c0), [e] "r"(e)
+        : "cc");
+#else
+    const bool moved = e != t.c0;
+    t.c2 = moved ? t.c1 : t.c2;
+    t.c1 = moved ? t.c0 : t.c1;
+#endif
+    t.c0 = e;
+}
+
 // One value from a big tree. The reader must hold at least kDecodeBits bits: both table
 // levels use at most that many, and a code longer than both leaves the reader refilled.
 // Every value passes through the recent-value cells.
 template <uint32_t kBits> // the tree's tableBits
 [[gnu::always_inline]] inline uint32_t DecodeValue(TreeCursor& t, uint32_t escape,
                                                    BitReader& bits) {
-    const uint64_t look = t.table[bits.Buffer() & ((uint64_t{1} << kBits) - 1)];
-    bits.Skip(uint32_t(look & kLookBits));
-    uint32_t e = uint32_t(look >> 32);
-    uint32_t flags = uint32_t(look);
-    if (flags & (kLookSub | kLookLong)) [[unlikely]] {
-        if (flags & kLookSub) {
-            const uint64_t next = t.sub[e + (bits.Buffer() & ((1u << kSubTableBits) - 1))];
-            bits.Skip(uint32_t(next & kLookBits));
-            e = uint32_t(next >> 32);
-            flags = uint32_t(next);
+    const size_t at = size_t(bits.Buffer() & ((uint64_t{1} << kBits) - 1));
+    uint32_t use = t.use[at];
+    uint32_t e = t.leaf[at];
+    bits.SkipTagged(uint8_t(use));
+    // Cells and codes longer than the table share one test: plain short codes are most.
+    if (use & kUseKind) [[unlikely]] {
+        bits.Untag(uint8_t(use));
+        if ((use & kUseKind) == kUseSub) {
+            const size_t next = e + size_t(bits.Buffer() & ((1u << kSubTableBits) - 1));
+            use = t.subUse[next];
+            e = t.subLeaf[next];
+            bits.SkipTagged(uint8_t(use));
+            bits.Untag(uint8_t(use));
         }
-        if (flags & kLookLong) [[unlikely]] {
+        if ((use & kUseKind) == kUseLong) [[unlikely]] {
             const LongCode r = DecodeLong(bits, t.nodes, escape, e);
             bits = r.bits;
             e = t.nodes[r.node];
-            flags = (r.node == t.cellAt[0] ? kLookCell0 : 0) |
-                    (r.node == t.cellAt[1] ? kLookCell1 : 0) |
-                    (r.node == t.cellAt[2] ? kLookCell2 : 0);
+            use = 0;
+            for (uint32_t k = 0; k < 3; ++k) {
+                if (r.node == t.cellAt[k]) {
+                    use = kUseCell;
+                    e = k;
+                }
+            }
         }
+        if ((use & kUseKind) == kUseCell) e = e == 0 ? t.c0 : e == 1 ? t.c1 : t.c2;
     }
-    e = (flags & kLookCell0) ? t.c0 : e;
-    e = (flags & kLookCell1) ? t.c1 : e;
-    e = (flags & kLookCell2) ? t.c2 : e;
-    // A repeat of the most recent value leaves the cells alone. Written without a branch:
-    // whether a value repeats is as unpredictable as the picture.
-    const bool moved = e != t.c0;
-    t.c2 = moved ? t.c1 : t.c2;
-    t.c1 = moved ? t.c0 : t.c1;
-    t.c0 = e;
+    ShiftCells(t, e);
     return e >> 16;
 }
 

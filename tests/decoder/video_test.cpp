@@ -24,6 +24,32 @@ std::vector<writer::Run> Join(std::initializer_list<std::vector<writer::Run>> pa
     return all;
 }
 
+// The reader takes whole words while eight bytes are left and bytes after that: every
+// length around that edge reads the same bits, and a read past the end shows.
+TEST(Video, BitReaderReadsEveryBitUpToTheEndOfShortStreams) {
+    std::mt19937 rng(7);
+    for (size_t size = 0; size <= 24; ++size) {
+        std::vector<uint8_t> data(size + 8, 0xFF); // bytes past the end must not be read
+        for (size_t i = 0; i < size; ++i) data[i] = uint8_t(rng());
+        BitReader bits(data.data(), data.data() + size);
+        size_t at = 0; // bits read
+        while (at < 8 * size) {
+            const unsigned n = std::min<unsigned>(1 + rng() % 16, unsigned(8 * size - at));
+            if (bits.Count() < n) bits.Refill();
+            ASSERT_GE(bits.Count(), n) << size;
+            uint32_t want = 0;
+            for (unsigned k = 0; k < n; ++k, ++at)
+                want |= uint32_t(data[at / 8] >> (at % 8) & 1) << k;
+            EXPECT_EQ(bits.Peek(n), want) << "size " << size << " bit " << at;
+            bits.Skip(n);
+            EXPECT_FALSE(bits.Overrun()) << size;
+        }
+        EXPECT_EQ(bits.Get(1), 0u) << size;
+        EXPECT_TRUE(bits.Overrun()) << size;
+        EXPECT_EQ(bits.BitsPastEnd(), 1u) << size;
+    }
+}
+
 TEST(Video, MonoBlockTakesHighColourWherePatternBitsAreSet) {
     writer::Run mono{Mono, 0, 0, {writer::Block{.pair = 0x2010, .pattern = 0x0001}}};
     Clip c(VideoOf(4, 4, {{mono}}));
@@ -247,6 +273,54 @@ TEST(Video, NoiseWithCodesBeyondTheLookupTablesDecodesExactly) {
             EXPECT_EQ(c.k->BadFrames, 0u);
             KorvaAdvanceFrame(c.k);
         }
+    }
+}
+
+// Repeats too rare for a short code: the cells come out of the second-level tables or bit
+// by bit, and still take and give the recent values.
+TEST(Video, RareRepeatsThroughCellsBeyondTheFirstLevelDecodeExactly) {
+    const uint32_t w = 256, h = 256, frames = 2;
+    std::mt19937 rng(99);
+    std::vector<writer::Picture> pictures(frames);
+    for (auto& p : pictures) {
+        p.pixels.resize(size_t(w) * h);
+        for (auto& px : p.pixels) px = uint8_t(rng());
+        for (int i = 0; i < 256; ++i) p.palette6[3 * i] = uint8_t(i >> 2);
+    }
+    // A row whose first pair repeats its second, which is decoded just before it, or the
+    // second pair of the row above (the value before that).
+    for (uint32_t n = 0; n < 20; ++n) {
+        uint8_t* row =
+            &pictures[0]
+                 .pixels[size_t(4 * ((7 * n + 3) % 64) + 1 + n % 3) * w + 4 * ((5 * n + 2) % 64)];
+        const uint8_t* from = n % 2 ? row - w + 2 : row + 2;
+        row[0] = from[0];
+        row[1] = from[1];
+    }
+    writer::EncodeOptions o;
+    o.useCells = true;
+    o.chooseCells = false; // even cells this rare
+    Clip c(writer::WriteVideo(writer::EncodePictures(w, h, pictures, o)));
+    ASSERT_NE(c.k, nullptr);
+
+    const BigTree& full = c.k->Trees->tree[kFullTree];
+    uint32_t firstCells = 0, realCells = 0;
+    for (uint32_t i = 0; i < (1u << full.tableBits); ++i)
+        firstCells += (full.tableUse[i] & kUseKind) == kUseCell;
+    for (uint32_t* cell : full.cells) realCells += uint32_t(cell - full.nodes) < full.stored;
+    EXPECT_EQ(firstCells, 0u); // the case reaches the paths it is for
+    EXPECT_GT(realCells, 0u);
+
+    c.Output();
+    for (uint32_t i = 0; i < frames; ++i) {
+        KorvaDecodeFrame(c.k);
+        const uint32_t f = c.k->CurrentFrame == frames ? 0 : c.k->CurrentFrame;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                ASSERT_EQ(c.At(x, y), pictures[f].pixels[y * w + x])
+                    << "frame " << f << " at " << x << "," << y;
+        EXPECT_EQ(c.k->BadFrames, 0u);
+        KorvaAdvanceFrame(c.k);
     }
 }
 
