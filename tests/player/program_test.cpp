@@ -2,35 +2,16 @@
 // of the program, and a video appended to the program file.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "tests/support/files.h"
+#include "tests/support/programs.h"
 
 namespace korva::player {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Ran {
-    int status;
-    std::string out;
-};
-
-Ran RunCommand(const std::string& command) {
-    Ran r{-1, {}};
-    FILE* pipe = ::popen(("KORVANE_HEADLESS=1 " + command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> chunk;
-    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        r.out.append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 // A copy of the player that the test may change.
 fs::path CopyOfPlayer(const std::string& name) {
@@ -41,16 +22,18 @@ fs::path CopyOfPlayer(const std::string& name) {
 }
 
 TEST(Program, ExitStatusTellsWhatHappened) {
-    EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " --help").status, 0);
-    EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " /nonexistent/clip.krv").status, 1);
+    EXPECT_EQ(test::RunHeadless(std::string(KORVAPLAY_PATH) + " --help").status, 0);
+    EXPECT_EQ(test::RunHeadless(std::string(KORVAPLAY_PATH) + " /nonexistent/clip.krv").status, 1);
     // The first plays, the second is missing: playing ends there and the run failed.
-    const Ran partly = RunCommand(std::string(KORVAPLAY_PATH) + " /S /F " + KORVA_DEMO_PATH +
-                                  " /nonexistent/clip " + KORVA_DEMO_PATH);
+    const test::ProgramRun partly =
+        test::RunHeadless(std::string(KORVAPLAY_PATH) + " /S /F " + KORVA_DEMO_PATH +
+                          " /nonexistent/clip " + KORVA_DEMO_PATH);
     EXPECT_EQ(partly.status, 1);
     EXPECT_NE(partly.out.find("Total frames played: 60"), std::string::npos) << partly.out;
-    EXPECT_EQ(RunCommand(KORVAPLAY_PATH).status, 2);
-    EXPECT_EQ(RunCommand(std::string(KORVAPLAY_PATH) + " clip /Bogus9x").status, 2);
-    const Ran played = RunCommand(std::string(KORVAPLAY_PATH) + " /S /F " + KORVA_DEMO_PATH);
+    EXPECT_EQ(test::RunHeadless(KORVAPLAY_PATH).status, 2);
+    EXPECT_EQ(test::RunHeadless(std::string(KORVAPLAY_PATH) + " clip /Bogus9x").status, 2);
+    const test::ProgramRun played =
+        test::RunHeadless(std::string(KORVAPLAY_PATH) + " /S /F " + KORVA_DEMO_PATH);
     EXPECT_EQ(played.status, 0);
     EXPECT_NE(played.out.find("Total frames played: 60"), std::string::npos) << played.out;
 }
@@ -67,7 +50,7 @@ TEST(Program, SwitchAreaInTheProgramFileGivesDefaults) {
     std::copy(text.begin(), text.end(), bytes.begin() + long(start + 8));
     std::ofstream(copy, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-    const Ran r = RunCommand(copy.string());
+    const test::ProgramRun r = test::RunHeadless(copy.string());
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Total frames played: 60"), std::string::npos) << r.out;
     fs::remove(copy);
@@ -79,10 +62,11 @@ TEST(Program, VideoStoredInTheProgramFilePlaysByOffset) {
     const auto video = test::ReadAll(KORVA_DEMO_PATH);
     std::ofstream(copy, std::ios::binary | std::ios::app)
         .write(reinterpret_cast<const char*>(video.data()), long(video.size()));
-    const Ran r = RunCommand(copy.string() + " :" + std::to_string(offset) + " /S /F");
+    const test::ProgramRun r =
+        test::RunHeadless(copy.string() + " :" + std::to_string(offset) + " /S /F");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Total frames played: 60"), std::string::npos) << r.out;
-    EXPECT_EQ(RunCommand(copy.string() + " :" + std::to_string(offset + 1)).status, 1)
+    EXPECT_EQ(test::RunHeadless(copy.string() + " :" + std::to_string(offset + 1)).status, 1)
         << "not a video there";
     fs::remove(copy);
 }

@@ -1,12 +1,9 @@
 // Program entry: the command line, the exit status, and the built korvascript program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 
 #include "script/interpreter.h"
 #include "script_fixture.h"
+#include "tests/support/programs.h"
 
 namespace korva::script {
 namespace {
@@ -66,24 +63,9 @@ TEST(Program, LongCommandLineIsKeptTo127Characters) {
     EXPECT_EQ(ScriptCommandLine(), std::string(127, 'z'));
 }
 
-struct Ran {
-    int status = -1;
-    std::string out;
-};
-
-Ran RunProgram(const std::string& arguments) {
-    Ran r;
-    FILE* pipe = ::popen(("cd " + ScriptFolder() + " && KORVANE_HEADLESS=1 " KORVASCRIPT_PATH " " +
-                          arguments + " 2>/dev/null")
-                             .c_str(),
-                         "r");
-    if (!pipe) return r;
-    std::array<char, 4096> chunk;
-    while (size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe))
-        r.out.append(chunk.data(), n);
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+korva::test::ProgramRun RunProgram(const std::string& arguments) {
+    return korva::test::RunHeadless("cd " + ScriptFolder() + " && " KORVASCRIPT_PATH " " +
+                                    arguments);
 }
 
 TEST(Program, BuiltProgramExitStatus) {
@@ -94,10 +76,10 @@ TEST(Program, BuiltProgramExitStatus) {
     EXPECT_EQ(RunProgram("bad").status, 1);
     EXPECT_EQ(RunProgram("nothing-here").status, 1);
     EXPECT_EQ(RunProgram("/Z").status, 2);
-    const Ran version = RunProgram("--version");
+    const korva::test::ProgramRun version = RunProgram("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "korvascript " KORVA_VERSION "\n");
-    const Ran help = RunProgram("--help");
+    const korva::test::ProgramRun help = RunProgram("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: korvascript"), std::string::npos);
 }
