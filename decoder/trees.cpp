@@ -76,33 +76,27 @@ KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]) {
             << kSubTableBits;
     }
     const uint64_t lookEntries = kTableRoom + subEntries;
-    const uint64_t bytes = sizeof(KorvaTrees) + (8 + 4 + 1) * lookEntries + 4 * nodeEntries;
+    const uint64_t bytes = sizeof(KorvaTrees) + (4 + 1) * lookEntries + 4 * nodeEntries;
     auto* block = static_cast<uint8_t*>(RecordAlloc(k, uint32_t(bytes)));
     if (!block) return nullptr;
     std::memset(block, 0, bytes);
     auto* trees = new (block) KorvaTrees();
     trees->bytes = uint32_t(bytes);
-    static_assert(sizeof(KorvaTrees) % 8 == 0);
-    auto* tables = reinterpret_cast<uint64_t*>(block + sizeof(KorvaTrees));
-    auto* subs = tables + kTableRoom;
-    auto* leaves = reinterpret_cast<uint32_t*>(subs + subEntries);
+    static_assert(sizeof(KorvaTrees) % 4 == 0);
+    auto* leaves = reinterpret_cast<uint32_t*>(block + sizeof(KorvaTrees));
     auto* nodes = leaves + lookEntries;
     auto* uses = reinterpret_cast<uint8_t*>(nodes + nodeEntries);
     for (int t = 0; t < 4; ++t) {
         BigTree& b = trees->tree[t];
         b.tableBits = t == kTypeTree ? kTypeTableBits : kTableBits;
-        b.table = tables;
         b.tableLeaf = leaves;
         b.tableUse = uses;
-        tables += 1u << b.tableBits;
         leaves += 1u << b.tableBits;
         uses += 1u << b.tableBits;
         b.headerEntries = sizes[t] / 4;
         b.subRoom = SubTableRoom(b.headerEntries, b.tableBits);
-        b.sub = subs;
         b.subLeaf = leaves;
         b.subUse = uses;
-        subs += uint64_t{b.subRoom} << kSubTableBits;
         leaves += uint64_t{b.subRoom} << kSubTableBits;
         uses += uint64_t{b.subRoom} << kSubTableBits;
         b.room = b.headerEntries + 3;
@@ -180,7 +174,8 @@ bool ReadBigTree(BitReader& bits, BigTree& t, ByteTree& low, ByteTree& high, uin
 
 // Entry i of a table of 2^width entries: where the next `width` bits (first bit = bit 0
 // of i) lead from `root`, stopping at the first leaf, and how many bits that took.
-void FillTable(const BigTree& t, uint32_t escape, uint32_t root, uint32_t width, uint64_t* table) {
+void FillTable(const BigTree& t, uint32_t escape, uint32_t root, uint32_t width, uint32_t* leaf,
+               uint8_t* use) {
     struct Step {
         uint32_t node, depth, prefix;
     };
@@ -192,18 +187,19 @@ void FillTable(const BigTree& t, uint32_t escape, uint32_t root, uint32_t width,
         const Step s = stack[--top];
         const uint32_t e = t.nodes[s.node];
         if ((e & 0xFFFF) != escape || s.depth == width) {
-            uint64_t look = s.depth;
+            uint32_t kind = 0, value = e;
             if ((e & 0xFFFF) == escape)
-                look |= kLookLong | uint64_t{s.node} << 32;
+                kind = kUseLong, value = s.node;
             else if (&t.nodes[s.node] == t.cells[0])
-                look |= kLookCell0;
+                kind = kUseCell, value = 0;
             else if (&t.nodes[s.node] == t.cells[1])
-                look |= kLookCell1;
+                kind = kUseCell, value = 1;
             else if (&t.nodes[s.node] == t.cells[2])
-                look |= kLookCell2;
-            else
-                look |= uint64_t{e} << 32;
-            for (uint32_t i = s.prefix; i < size; i += 1u << s.depth) table[i] = look;
+                kind = kUseCell, value = 2;
+            for (uint32_t i = s.prefix; i < size; i += 1u << s.depth) {
+                leaf[i] = value;
+                use[i] = uint8_t(s.depth | kind);
+            }
             continue;
         }
         stack[top++] = {s.node + (e >> 16) * 2, s.depth + 1, s.prefix | 1u << s.depth};
@@ -213,32 +209,16 @@ void FillTable(const BigTree& t, uint32_t escape, uint32_t root, uint32_t width,
 
 // The lookup tables; built again whenever the leaves' output values change.
 void BuildTable(BigTree& t, uint32_t escape) {
-    FillTable(t, escape, 0, t.tableBits, t.table);
+    FillTable(t, escape, 0, t.tableBits, t.tableLeaf, t.tableUse);
     uint32_t used = 0;
     for (uint32_t i = 0; i < (1u << t.tableBits) && used < t.subRoom; ++i) {
-        uint64_t& look = t.table[i];
-        if (!(look & kLookLong)) continue;
-        FillTable(t, escape, uint32_t(look >> 32), kSubTableBits,
-                  t.sub + (uint64_t{used} << kSubTableBits));
-        look = (look & kLookBits) | kLookSub | uint64_t{used} << (32 + kSubTableBits);
+        if ((t.tableUse[i] & kUseKind) != kUseLong) continue;
+        const uint64_t at = uint64_t{used} << kSubTableBits;
+        FillTable(t, escape, t.tableLeaf[i], kSubTableBits, t.subLeaf + at, t.subUse + at);
+        t.tableUse[i] = uint8_t((t.tableUse[i] & ~kUseKind) | kUseSub);
+        t.tableLeaf[i] = uint32_t(at);
         ++used;
     }
-    const auto split = [](const uint64_t* from, uint64_t n, uint32_t* leaf, uint8_t* use) {
-        for (uint64_t i = 0; i < n; ++i) {
-            const uint64_t look = from[i];
-            uint32_t kind = 0, e = uint32_t(look >> 32);
-            if (look & kLookSub)
-                kind = kUseSub;
-            else if (look & kLookLong)
-                kind = kUseLong;
-            else if (look & (kLookCell0 | kLookCell1 | kLookCell2))
-                kind = kUseCell, e = look & kLookCell0 ? 0 : look & kLookCell1 ? 1 : 2;
-            leaf[i] = e;
-            use[i] = uint8_t((look & kLookBits) | kind);
-        }
-    };
-    split(t.table, uint64_t{1} << t.tableBits, t.tableLeaf, t.tableUse);
-    split(t.sub, uint64_t{used} << kSubTableBits, t.subLeaf, t.subUse);
 }
 
 } // namespace

@@ -18,12 +18,11 @@ struct BigTree {
     uint32_t room = 0;          // entries allocated
     uint32_t headerEntries = 0; // entries the file header declares
     uint32_t stored = 0;        // entries read from the stream
-    uint64_t* table = nullptr;  // 2^tableBits lookup entries, see kLookBits
-    uint32_t tableBits = 12;
-    uint64_t* sub = nullptr; // subRoom second-level tables of 2^kSubTableBits entries
-    uint32_t subRoom = 0;
-    // The same entries split for decoding, see kUseKind: so that the bits a value takes
+    // Lookup tables of 2^tableBits entries, and subRoom second-level tables of
+    // 2^kSubTableBits entries, see kUseKind. Split in two so that the bits a value takes
     // come from a table small enough to stay in the first-level cache.
+    uint32_t tableBits = 12;
+    uint32_t subRoom = 0;
     uint32_t* tableLeaf = nullptr;
     uint8_t* tableUse = nullptr;
     uint32_t* subLeaf = nullptr;
@@ -33,21 +32,13 @@ struct BigTree {
     bool present = false;
 };
 
-// Lookup entries, 64 bits, for the next tableBits bits from the root: the bits used in
-// bits 0-5, and in the upper half the whole leaf entry, so that a short code costs one
-// load. A cell leaf has a flag instead, its content being known only while decoding; a
-// code longer than the table has kLookSub and the offset of its second-level table in the
-// upper half, or kLookLong and the node to go on from bit by bit.
-inline constexpr uint64_t kLookBits = 63;
-inline constexpr uint64_t kLookCell0 = 0x100, kLookCell1 = 0x200, kLookCell2 = 0x400;
-inline constexpr uint64_t kLookLong = 0x800, kLookSub = 0x1000;
-
-// Split lookup entries: a byte of the bits used (bits 0-5) and a kind (bits 6-7), and the
-// leaf entry, or for other kinds the cell number, the second-level table's offset or the
-// node to go on from.
+// Lookup entries for the next tableBits bits from the root: a byte of the bits used
+// (bits 0-5) and a kind (bits 6-7), and beside it the whole leaf entry, so that a short
+// code costs one lookup. A cell's content is known only while decoding, so its entry holds
+// the cell number; a code longer than the table holds the offset of its second-level
+// table, or beyond those the node to go on from bit by bit.
 inline constexpr uint32_t kUseKind = 0xC0;
 inline constexpr uint32_t kUseCell = 0x40, kUseSub = 0x80, kUseLong = 0xC0;
-static_assert(kLookBits < kUseCell);
 // Table widths: the type tree's first level is smaller.
 inline constexpr uint32_t kTypeTableBits = 10, kTableBits = 12;
 inline constexpr uint32_t kSubTableBits = 4, kMaxSubTables = 1024;

@@ -247,11 +247,11 @@ TEST(Video, NoiseWithCodesBeyondTheLookupTablesDecodesExactly) {
     const BigTree& full = c.k->Trees->tree[kFullTree];
     uint32_t second = 0, firstLong = 0, secondLong = 0;
     for (uint32_t i = 0; i < (1u << full.tableBits); ++i) {
-        second += (full.table[i] & kLookSub) != 0;
-        firstLong += (full.table[i] & kLookLong) != 0;
+        second += (full.tableUse[i] & kUseKind) == kUseSub;
+        firstLong += (full.tableUse[i] & kUseKind) == kUseLong;
     }
     for (uint64_t i = 0; i < (uint64_t{second} << kSubTableBits); ++i)
-        secondLong += (full.sub[i] & kLookLong) != 0;
+        secondLong += (full.subUse[i] & kUseKind) == kUseLong;
     EXPECT_EQ(second, full.subRoom);
     EXPECT_GT(firstLong, 0u);
     EXPECT_GT(secondLong, 0u);
