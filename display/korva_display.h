@@ -101,6 +101,9 @@ KorvaWindow* KorvaDisplayWindow(void);
    0 before). `description` holds KORVA_DISPLAY_DESCRIPTION_SIZE bytes; either may be
    null. */
 void KorvaDisplayLastClosed(char* description, uint32_t* screenColors);
+/* The number of colours the screen shows now (2 to the bits per pixel, at most 2^24),
+   whether or not a buffer is open. */
+uint32_t KorvaDisplayScreenColors(void);
 
 /* Presenting. */
 

@@ -163,6 +163,10 @@ extern "C" KorvaWindow* KorvaDisplayWindow(void) {
     return Layer().window ? &Layer().token : nullptr;
 }
 
+extern "C" uint32_t KorvaDisplayScreenColors(void) {
+    return ReadScreenFacts().screenColors;
+}
+
 extern "C" void KorvaDisplayLastClosed(char* description, uint32_t* screenColors) {
     if (description)
         std::snprintf(description, KORVA_DISPLAY_DESCRIPTION_SIZE, "%s", Layer().lastDescription);

@@ -15,7 +15,6 @@
 #include "display/korva_display.h"
 #include "handlers.h"
 #include "interpreter.h"
-#include "platform/window.h"
 #include "sound/korva_sound.h"
 
 namespace korva::script {
@@ -113,8 +112,7 @@ bool UseDirectSoundFlag() {
 
 void Cmd_SYSTEMCOLORS() {
     const std::string var = NeedVariable();
-    const uint32_t bits = platform::BitsPerPixel(platform::Screen().format);
-    VarSetInt(var, int32_t{1} << std::min<uint32_t>(bits, 24));
+    VarSetInt(var, int32_t(KorvaDisplayScreenColors()));
 }
 
 void Cmd_SYSTEMCOMMANDLINE() {
