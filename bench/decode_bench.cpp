@@ -2,6 +2,7 @@
 // cost less than ten times the memset on a typical 640x480 frame.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -94,6 +95,35 @@ void DecodeFrames(benchmark::State& state, const std::string& name) {
     DecodeFramesAs(state, name, KORVA_OPEN_PLAIN_HEIGHT, 0);
 }
 
+// The first frame of a clip paints every block; the others change what moved. Timed apart
+// (by hand, around the decode alone), the averages above split into the two.
+void DecodeFrameKind(benchmark::State& state, const std::string& name, bool first) {
+    Korva* k = KorvaOpen(ClipPath(name).c_str(), KORVA_OPEN_PRELOAD | KORVA_OPEN_PLAIN_HEIGHT,
+                         0xFFFFFFFFu);
+    if (!k) {
+        state.SkipWithError("cannot open");
+        return;
+    }
+    std::vector<uint8_t> picture(size_t(k->Width) * k->Height);
+    KorvaSetOutput(k, 0, 0, k->Width, k->Height, picture.data(), 0);
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        if (!first && k->CurrentFrame == 0) {
+            KorvaDecodeFrame(k);
+            KorvaAdvanceFrame(k);
+        }
+        const Clock::time_point start = Clock::now();
+        KorvaDecodeFrame(k);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        benchmark::DoNotOptimize(picture.data());
+        KorvaAdvanceFrame(k);
+        if (first) KorvaSeekFrame(k, 1); // back to the first frame
+    }
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    KorvaClose(k);
+}
+
 void MemsetPicture(benchmark::State& state) {
     const size_t w = size_t(state.range(0)), h = size_t(state.range(1));
     std::vector<uint8_t> picture(w * h);
@@ -110,6 +140,10 @@ void MemsetPicture(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(DecodeFrames, typical_320x200, std::string("typical320x200"));
 BENCHMARK_CAPTURE(DecodeFrames, typical_640x480, std::string("typical640x480"));
+BENCHMARK_CAPTURE(DecodeFrameKind, typical_640x480_first, std::string("typical640x480"), true)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(DecodeFrameKind, typical_640x480_others, std::string("typical640x480"), false)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(DecodeFrames, sample_p01_320x200, std::string("p01_320x200_scene.krv"));
 BENCHMARK_CAPTURE(DecodeFrames, sample_p06_640x480, std::string("p06_640x480_stereo16.krv"));
 // The same frames as 16-bit pixels and with every row doubled (MP/s of output pixels).
