@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "state.h"
 
@@ -285,24 +286,30 @@ std::string NeedVariable() {
     return std::string(NeedVariableView());
 }
 
-std::string NeedParameter() {
-    std::string value;
-    const std::string_view token = NeedParameterView(value);
-    if (token.data() == value.data())
-        value.resize(token.size());
+namespace {
+
+// A token as an owned string: the scratch it was expanded into, or a copy of the text it
+// points into.
+std::string Owned(std::string&& scratch, std::string_view token) {
+    if (token.data() == scratch.data())
+        scratch.resize(token.size());
     else
-        value.assign(token);
-    return value;
+        scratch.assign(token);
+    return std::move(scratch);
+}
+
+} // namespace
+
+std::string NeedParameter() {
+    std::string scratch;
+    const std::string_view token = NeedParameterView(scratch);
+    return Owned(std::move(scratch), token);
 }
 
 std::string NeedNonEmpty() {
-    std::string value;
-    const std::string_view token = NeedNonEmptyView(value);
-    if (token.data() == value.data())
-        value.resize(token.size());
-    else
-        value.assign(token);
-    return value;
+    std::string scratch;
+    const std::string_view token = NeedNonEmptyView(scratch);
+    return Owned(std::move(scratch), token);
 }
 
 int32_t NeedNumber() {
