@@ -161,5 +161,11 @@ struct Image {
     std::vector<uint8_t> rgb;
 };
 Image CaptureWindow();
+// From now on the window's last picture is kept when it is destroyed, so that
+// LastPicture can give it after the program closed its window.
+void KeepLastPicture();
+// What the window shows now or, without a window, what it showed when it was last
+// destroyed; empty when there is neither.
+Image LastPicture();
 
 } // namespace korva::platform

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless/screen.h"
+#include "platform/input_recorder.h"
 #include "platform/sdl/window.h"
 #include "platform/window_driver.h"
 
@@ -15,6 +16,15 @@ namespace {
 std::unique_ptr<WindowDriver>& Slot() {
     static std::unique_ptr<WindowDriver> driver;
     return driver;
+}
+
+struct KeptPicture {
+    bool keep = false;
+    Image picture;
+};
+KeptPicture& LastKept() {
+    static KeptPicture kept;
+    return kept;
 }
 
 bool HeadlessForcedByEnvironment() {
@@ -92,6 +102,10 @@ bool WindowCreate(const char* title, const WindowStyle& style) {
 }
 
 void WindowDestroy() {
+    if (LastKept().keep) {
+        Image shown = Driver().Capture();
+        if (!shown.rgb.empty()) LastKept().picture = std::move(shown);
+    }
     Driver().Destroy();
 }
 
@@ -188,8 +202,22 @@ Image CaptureWindow() {
     return Driver().Capture();
 }
 
+void KeepLastPicture() {
+    LastKept().keep = true;
+}
+
+Image LastPicture() {
+    if (Slot() && Driver().State().exists) {
+        Image shown = Driver().Capture();
+        if (!shown.rgb.empty()) return shown;
+    }
+    return LastKept().picture;
+}
+
 bool PollEvent(Event& event) {
-    return Driver().Poll(event);
+    if (!Driver().Poll(event)) return false;
+    RecordEvent(event);
+    return true;
 }
 
 void WaitEvents(uint32_t ms) {

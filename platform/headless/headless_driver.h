@@ -54,7 +54,9 @@ class HeadlessWindowDriver final : public WindowDriver {
     void Drag(int32_t x, int32_t y);
     void MoveCursor(Point at) { cursor_ = at; }
     Rect Client() const { return client_; }
-    void QueueAnswer(Answer answer) { answers_.push_back(answer); }
+    void QueueAnswer(Answer answer) { answers_.push_back({answer, 0}); }
+    // The next box takes its `button`-th button (from 1; its first when it has fewer).
+    void QueueButton(uint32_t button) { answers_.push_back({Answer::Ok, button}); }
     const std::vector<headless::ShownBox>& Boxes() const { return boxes_; }
     int32_t CursorCount() const { return cursorCount_; }
     size_t EventsWaiting() const { return events_.size(); }
@@ -88,7 +90,11 @@ class HeadlessWindowDriver final : public WindowDriver {
     std::deque<Event> events_;
     Point cursor_{};
     int32_t cursorCount_ = 0;
-    std::deque<Answer> answers_;
+    struct Queued {
+        Answer answer;
+        uint32_t button; // 0: `answer` as it is
+    };
+    std::deque<Queued> answers_;
     std::vector<headless::ShownBox> boxes_;
     uint32_t locks_ = 0;
     struct Later {

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/input_script.h"
 
 namespace korva::platform {
 namespace {
@@ -234,9 +235,11 @@ Answer HeadlessWindowDriver::Box(const char* title, const char* text, Buttons bu
                                  BoxIcon icon) {
     boxes_.push_back({title ? title : "", text ? text : "", buttons, icon});
     if (answers_.empty()) return FirstButton(buttons);
-    const Answer answer = answers_.front();
+    const Queued queued = answers_.front();
     answers_.pop_front();
-    return answer;
+    if (queued.button == 0) return queued.answer;
+    const std::vector<Answer> order = ButtonOrder(buttons);
+    return queued.button <= order.size() ? order[queued.button - 1] : order.front();
 }
 
 Image HeadlessWindowDriver::Capture() {

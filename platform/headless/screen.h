@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_script.h"
 #include "platform/window_driver.h"
 
 namespace korva::platform {
@@ -55,6 +56,11 @@ void After(uint32_t ms, std::function<void()> action);
 void AfterPresents(uint32_t n, std::function<void()> action);
 // Pictures the window (or the full-screen presenter) has shown so far.
 uint32_t Presents();
+
+// An input file's steps, from now on: the steps up to the first "at" or "frame" are input
+// waiting at once; each "at" (milliseconds from now) or "frame" (pictures shown since the
+// window system started) holds back the steps after it until it has come.
+void Replay(std::vector<InputStep> steps);
 
 // The answer the next message box gets; without one a box takes its first button.
 void AnswerNextBox(Answer answer);
