@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/input_script.h"
+#include "platform/window.h"
 
 namespace korva::platform {
 namespace {
@@ -16,6 +17,7 @@ struct Recorder {
     uint32_t start = 0;
     uint32_t lastAt = 0;
     bool wroteAt = false;
+    uint32_t lastShown = 0;
     // A named key types its character as a separate event; replaying the key types it
     // again, so that event is left out.
     uint8_t swallow = 0;
@@ -24,9 +26,18 @@ struct Recorder {
         if (file) std::fclose(file);
     }
 
+    // An event is tied to the picture on the screen when it happened: replayed after the
+    // same picture, it meets the program in the same state, however long opening the
+    // window took. Without a new picture since the last event, its time holds it back.
     void Write(const InputStep& step, bool timed = true) {
         const uint32_t now = Milliseconds() - start;
-        if (timed && (!wroteAt || now != lastAt)) {
+        const uint32_t shown = PicturesShown();
+        if (timed && shown != lastShown) {
+            std::fprintf(file, "frame %u   # %u ms\n", shown, now);
+            lastShown = shown;
+            lastAt = now;
+            wroteAt = true;
+        } else if (timed && (!wroteAt || now != lastAt)) {
             std::fprintf(file, "at %u\n", now);
             lastAt = now;
             wroteAt = true;

@@ -21,6 +21,7 @@ std::unique_ptr<WindowDriver>& Slot() {
 struct KeptPicture {
     bool keep = false;
     Image picture;
+    uint32_t shown = 0; // pictures the program has shown
 };
 KeptPicture& LastKept() {
     static KeptPicture kept;
@@ -144,6 +145,7 @@ void FillBlack(const Rect& part) {
 }
 
 void WindowUpdate() {
+    ++LastKept().shown;
     Driver().Update();
 }
 
@@ -163,6 +165,7 @@ bool SurfaceLockAll(SurfaceLock& lock) {
 void SurfaceUnlock(const Rect& touched) {
     WindowDriver& driver = Driver();
     driver.Surface().MarkDirty(touched);
+    ++LastKept().shown;
     driver.Update();
 }
 
@@ -176,6 +179,7 @@ void FullScreenSetPalette(const std::array<Rgb, 256>& colours) {
     WindowDriver& driver = Driver();
     if (!driver.Presenter().on()) return;
     driver.Presenter().SetPalette(colours);
+    ++LastKept().shown;
     driver.UpdateFullScreen();
 }
 
@@ -183,6 +187,7 @@ void FullScreenDraw(const Picture& picture) {
     WindowDriver& driver = Driver();
     if (!driver.Presenter().on()) return;
     driver.Presenter().Draw(picture);
+    ++LastKept().shown;
     driver.UpdateFullScreen();
 }
 
@@ -200,6 +205,10 @@ void FullScreenEnd() {
 
 Image CaptureWindow() {
     return Driver().Capture();
+}
+
+uint32_t PicturesShown() {
+    return LastKept().shown;
 }
 
 void KeepLastPicture() {
