@@ -58,6 +58,8 @@ class HeadlessWindowDriver final : public WindowDriver {
     // The next box takes its `button`-th button (from 1; its first when it has fewer).
     void QueueButton(uint32_t button) { answers_.push_back({Answer::Ok, button}); }
     const std::vector<headless::ShownBox>& Boxes() const { return boxes_; }
+    uint64_t BoxCount() const { return boxCount_; }
+    void ForgetBoxes() { boxes_.clear(); }
     int32_t CursorCount() const { return cursorCount_; }
     size_t EventsWaiting() const { return events_.size(); }
     void SetLockable(bool lockable) { options_.lockable = lockable; }
@@ -95,7 +97,8 @@ class HeadlessWindowDriver final : public WindowDriver {
         uint32_t button; // 0: `answer` as it is
     };
     std::deque<Queued> answers_;
-    std::vector<headless::ShownBox> boxes_;
+    std::vector<headless::ShownBox> boxes_; // the last kBoxesKept
+    uint64_t boxCount_ = 0;
     uint32_t locks_ = 0;
     struct Later {
         bool byPresents;

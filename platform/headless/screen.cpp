@@ -233,7 +233,10 @@ void HeadlessWindowDriver::RunDue(bool byPresents) {
 
 Answer HeadlessWindowDriver::Box(const char* title, const char* text, Buttons buttons,
                                  BoxIcon icon) {
+    // Only the last few are kept: a long run or a fuzzer shows boxes without end.
+    if (boxes_.size() >= headless::kBoxesKept) boxes_.erase(boxes_.begin());
     boxes_.push_back({title ? title : "", text ? text : "", buttons, icon});
+    ++boxCount_;
     if (answers_.empty()) return FirstButton(buttons);
     const Queued queued = answers_.front();
     answers_.pop_front();

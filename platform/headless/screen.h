@@ -69,7 +69,12 @@ struct ShownBox {
     Buttons buttons;
     BoxIcon icon;
 };
+// The last kBoxesKept boxes shown, oldest first; how many were shown in all; and forgetting
+// them (the count stays).
+constexpr size_t kBoxesKept = 32;
 const std::vector<ShownBox>& BoxesShown();
+uint64_t BoxesShownCount();
+void ForgetBoxes();
 
 int32_t CursorCount();
 size_t EventsWaiting();
