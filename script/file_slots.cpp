@@ -21,6 +21,14 @@ void SetFileSandbox(const std::string& root) {
     sandbox = root;
 }
 
+const std::string& FileSandbox() {
+    return sandbox;
+}
+
+bool InsideSandbox(const std::string& path) {
+    return sandbox.empty() || platform::PathInside(path, sandbox);
+}
+
 std::string ResolveFileName(const char* name, bool creating) {
     if (!name || !*name) return {};
     std::string path = platform::ResolveScriptPath(name, creating);
@@ -44,6 +52,18 @@ int FileSlotOpen(const char* name, int mode) {
     // Listings show the name as the script gave it.
     f->Name.assign(name, std::min<size_t>(std::strlen(name), 127));
     slots[slot] = f;
+    return slot;
+}
+
+int FileSlotAdopt(BufferedFile* file) {
+    if (!file) return kNoSlot;
+    int slot = 0;
+    while (slot < kFileSlots && slots[slot]) ++slot;
+    if (slot == kFileSlots) {
+        BufferedFileClose(file);
+        return kNoSlot;
+    }
+    slots[slot] = file;
     return slot;
 }
 
