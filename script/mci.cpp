@@ -60,9 +60,8 @@ std::vector<std::string> Words(std::string_view text) {
         if (i == text.size()) break;
         if (text[i] == '"') {
             const size_t close = text.find('"', i + 1);
-            words.emplace_back(text.substr(i + 1, close == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : close - i - 1));
+            words.emplace_back(text.substr(
+                i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
             i = close == std::string_view::npos ? text.size() : close + 1;
         } else {
             const size_t end = std::min(text.find_first_of(" \t", i), text.size());

@@ -67,8 +67,8 @@ void SplitLast(const std::string& path, std::string& folder, std::string& last) 
 
 bool ReadOnly(const fs::file_status& status) {
     using fs::perms;
-    return (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) ==
-           perms::none;
+    return (status.permissions() &
+            (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
 // A descriptor closed when it goes out of scope.

@@ -72,8 +72,8 @@ std::string MountType(const std::string& real) {
 
 // The block device (or the disk a partition belongs to) says whether its medium comes out.
 bool RemovableDevice(dev_t device) {
-    const std::string base = "/sys/dev/block/" + std::to_string(major(device)) + ":" +
-                             std::to_string(minor(device));
+    const std::string base =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
     for (const char* file : {"/removable", "/../removable"}) {
         std::ifstream in(base + file);
         int flag = 0;
@@ -95,9 +95,9 @@ bool DriveSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalByt
 
 DriveKind DriveKindFromMount(std::string_view fsType, bool removableDevice) {
     if (fsType == "iso9660" || fsType == "udf") return DriveKind::CdRom;
-    constexpr std::string_view kRemote[] = {"nfs",  "nfs4",      "cifs", "smb3",  "smbfs",
-                                            "ncpfs", "9p",       "afs",  "ceph", "glusterfs",
-                                            "fuse.sshfs", "davfs", "fuse.rclone"};
+    constexpr std::string_view kRemote[] = {
+        "nfs", "nfs4", "cifs",      "smb3",       "smbfs", "ncpfs",      "9p",
+        "afs", "ceph", "glusterfs", "fuse.sshfs", "davfs", "fuse.rclone"};
     for (std::string_view remote : kRemote)
         if (fsType == remote) return DriveKind::Remote;
     if (fsType.empty()) return DriveKind::Unknown;

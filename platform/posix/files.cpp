@@ -118,7 +118,8 @@ bool FileSync(int fd) {
 }
 
 bool FileMoveNoReplace(const char* from, const char* to) {
-    struct stat source {}, target {};
+    struct stat source {
+    }, target{};
     if (::lstat(from, &source) != 0) return false;
     if (::lstat(to, &target) == 0) {
         // Another spelling of the same entry (a change of case): a plain rename is safe.

@@ -31,7 +31,8 @@ std::string FirstWord(std::string_view line) {
 
 bool Executable(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 int Spawn(char* const argv[], posix_spawn_file_actions_t* actions) {

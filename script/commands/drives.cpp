@@ -30,7 +30,8 @@ void SpaceCommand(bool total) {
     const std::string var = NeedVariable();
     std::string path = NeedNonEmpty();
     uint64_t freeBytes = 0, totalBytes = 0;
-    if (!DrivePath(path) || !pf::DriveSpace(path, freeBytes, totalBytes)) freeBytes = totalBytes = 0;
+    if (!DrivePath(path) || !pf::DriveSpace(path, freeBytes, totalBytes))
+        freeBytes = totalBytes = 0;
     VarSetInt(var, Saturate(total ? totalBytes : freeBytes));
 }
 

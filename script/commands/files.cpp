@@ -162,8 +162,9 @@ void Cmd_FILETEMP() {
     const std::string given = NeedNonEmpty();
     std::string folder = given, name = given;
     std::string result;
+    std::error_code ec;
     if (PathPieces(folder, PieceDrive | PieceDir) && PathPieces(name, PieceName) &&
-        !folder.empty() && InsideSandbox(folder)) {
+        !folder.empty() && InsideSandbox(folder) && fs::is_directory(folder, ec)) {
         // A counter from the process number onwards: names differ between calls and between
         // programs, and one that exists already is skipped.
         static std::atomic<uint32_t> counter{uint32_t(::getpid()) * 7919u};
@@ -172,7 +173,6 @@ void Cmd_FILETEMP() {
             char unique[16];
             std::snprintf(unique, sizeof unique, "%05X", counter++ & 0xFFFFFu);
             const std::string candidate = folder + prefix + unique + ".tmp";
-            std::error_code ec;
             if (candidate.size() <= kFullPathMax && !fs::exists(fs::symlink_status(candidate, ec)))
                 result = candidate;
         }
@@ -233,7 +233,8 @@ void Cmd_FILEGETATTRIB() {
         const size_t slash = path.find_last_of('/');
         const std::string folder = path.substr(0, slash + 1);
         const auto entries = MatchingEntries(folder, path.substr(slash + 1));
-        if (!entries.empty()) bits = Attributes(folder + entries.front().name, entries.front().name);
+        if (!entries.empty())
+            bits = Attributes(folder + entries.front().name, entries.front().name);
     }
     VarSetInt(var, bits);
 }

@@ -44,8 +44,10 @@ int OpenPrinterCommand(const std::string& command) {
     const int input = pf::StartWithInput(command, process);
     if (input < 0) return kNoSlot;
     const int slot = FileSlotAdopt(BufferedFileAdopt(input, "lpt1", kPrintBuffer));
-    if (slot == kNoSlot) pf::WaitProcess(process); // its input was closed with the file
-    else device.process = process;
+    if (slot == kNoSlot)
+        pf::WaitProcess(process); // its input was closed with the file
+    else
+        device.process = process;
     return slot;
 }
 

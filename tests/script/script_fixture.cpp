@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,9 +30,16 @@ std::string ReadFile(const std::string& path) {
 const std::string& ScriptFolder() {
     static const std::string folder = [] {
         ::setenv("KORVANE_HEADLESS", "1", 1);
-        char pattern[] = "/tmp/korvascript_test_XXXXXX";
+        // Kept outside the string, which is gone by the time exit handlers run.
+        static char pattern[] = "/tmp/korvascript_test_XXXXXX";
         const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        if (!made) return std::string("/tmp");
+        // The folder goes with the test program, so that runs leave nothing in /tmp.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(pattern, ignored);
+        });
+        return std::string(made);
     }();
     return folder;
 }
