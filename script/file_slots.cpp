@@ -13,6 +13,8 @@ namespace {
 constexpr uint32_t kSlotBuffer = 3072;
 
 std::array<BufferedFile*, kFileSlots> slots{};
+std::array<uint64_t, kFileSlots> serials{};
+uint64_t lastSerial = 0;
 std::string sandbox;
 
 } // namespace
@@ -52,6 +54,7 @@ int FileSlotOpen(const char* name, int mode) {
     // Listings show the name as the script gave it.
     f->Name.assign(name, std::min<size_t>(std::strlen(name), 127));
     slots[slot] = f;
+    serials[slot] = ++lastSerial;
     return slot;
 }
 
@@ -64,6 +67,7 @@ int FileSlotAdopt(BufferedFile* file) {
         return kNoSlot;
     }
     slots[slot] = file;
+    serials[slot] = ++lastSerial;
     return slot;
 }
 
@@ -75,6 +79,10 @@ void FileSlotClose(int slot) {
 
 void FileSlotCloseAll() {
     for (int slot = 0; slot < kFileSlots; ++slot) FileSlotClose(slot);
+}
+
+uint64_t FileSlotSerial(int slot) {
+    return FileSlot(slot) ? serials[size_t(slot)] : 0;
 }
 
 BufferedFile* FileSlot(int slot) {

@@ -4,6 +4,7 @@
 
 #include "buffered_file.h"
 
+#include <cstdint>
 #include <string>
 
 namespace korva::script {
@@ -24,6 +25,9 @@ void FileSlotCloseAll();
 // Puts a file opened elsewhere (the print device's pipe) into the first free slot; kNoSlot
 // (and the file closed) when none is free.
 int FileSlotAdopt(BufferedFile* file);
+// A number that tells apart every file a slot has held (0 for an empty slot), so that a slot
+// remembered elsewhere can be checked to still hold the same file.
+uint64_t FileSlotSerial(int slot);
 // The file in a slot, or null for an empty or out-of-range slot.
 BufferedFile* FileSlot(int slot);
 

@@ -23,14 +23,13 @@ constexpr uint32_t kPrintBuffer = 3072;
 
 struct PrintDevice {
     int slot = -1;
-    const BufferedFile* file = nullptr; // the slot must still hold it: FILECLOSE may not
-    int process = 0;                    // the printer command, waited for at the end
+    uint64_t serial = 0; // the slot must still hold the device: FILECLOSE may have closed it
+    int process = 0;     // the printer command, waited for at the end
 } device;
 
 BufferedFile* DeviceFile() {
     if (device.slot < 0) return nullptr;
-    BufferedFile* file = FileSlot(device.slot);
-    return file == device.file ? file : nullptr;
+    return FileSlotSerial(device.slot) == device.serial ? FileSlot(device.slot) : nullptr;
 }
 
 bool IsPrinterName(std::string name) {
@@ -110,7 +109,7 @@ void Cmd_PRINTBEGIN() {
     const int slot = OpenDevice(name);
     if (slot == kNoSlot) return;
     device.slot = slot;
-    device.file = FileSlot(slot);
+    device.serial = FileSlotSerial(slot);
 }
 
 void Cmd_PRINTEND() {
