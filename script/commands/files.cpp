@@ -247,8 +247,11 @@ void Cmd_FILESETATTRIB() {
     // Linux holds only the read-only bit, as the write bits; the others cannot be set.
     using fs::perms;
     std::error_code ec;
-    const perms now = fs::status(path, ec).permissions();
-    if (ec) return;
+    const fs::file_status status = fs::status(path, ec);
+    // Only files: a folder without write bits would refuse new files, which the read-only
+    // bit of a folder never did.
+    if (ec || !fs::is_regular_file(status)) return;
+    const perms now = status.permissions();
     const perms write = perms::owner_write | perms::group_write | perms::others_write;
     if (bits & kReadOnly) {
         fs::permissions(path, write, fs::perm_options::remove, ec);
