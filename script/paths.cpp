@@ -243,6 +243,8 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     if (fs::exists(existing) && (!fs::is_regular_file(existing) || ReadOnly(existing)))
         return false;
 
+    // Only files are copied: a device or a pipe could be read forever.
+    if (!fs::is_regular_file(source, ec)) return false;
     Descriptor in(pf::FileOpenRead(source.c_str()));
     if (in.fd < 0) return false;
     const int64_t size = pf::FileSize(in.fd);

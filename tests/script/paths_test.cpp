@@ -220,6 +220,9 @@ TEST_F(PathsTest, CopyRefusesTheSameFileUnderAnyName) {
         EXPECT_FALSE(CopyOneFile(source, target)) << target;
         EXPECT_EQ(Get(source), "keep me") << target;
     }
+    // A device is no file: it could be read forever.
+    EXPECT_FALSE(CopyOneFile("/dev/zero", Root() + "/zero.txt"));
+    EXPECT_FALSE(fs::exists(root_ / "zero.txt"));
     // Through the case-insensitive resolution of a script's name.
     EXPECT_FALSE(FileOperation("data\\SAME.TXT", "DATA\\same.txt", FileOp::Copy));
     EXPECT_EQ(Get(source), "keep me");

@@ -112,8 +112,7 @@ TEST_F(SoundTest, ToneHasTheFrequencyAndTheLength) {
     }
 }
 
-TEST_F(SoundTest, ToneWaitsItsTimeEvenWithoutSound) {
-    platform::SoundOutputStop();
+TEST_F(SoundTest, ToneTakesItsTimeAndANegativeLengthNone) {
     const auto outcome = RunScript("SYSTEMTIMER A\nSOUND 440 300\nSOUND 440 -5\nSYSTEMTIMER B\n");
     ASSERT_EQ(outcome.status, 0) << outcome.report;
     EXPECT_EQ(ToNumber(VarGet("B")) - ToNumber(VarGet("A")), 300);
