@@ -66,6 +66,58 @@ void Cmd_SYSTEMTIMER();
 void Cmd_SYSTEMUSEDIRECTSOUND();
 void Cmd_SYSTEMUSEMMX();
 
+// Files: commands/files.cpp
+void Cmd_FILEAPPEND();
+void Cmd_FILECLOSE();
+void Cmd_FILECOPY();
+void Cmd_FILECREATE();
+void Cmd_FILEDELETE();
+void Cmd_FILEEOF();
+void Cmd_FILEEXISTS();
+void Cmd_FILEFIND();
+void Cmd_FILEFINDNEXT();
+void Cmd_FILEFULLPATH();
+void Cmd_FILEGETATTRIB();
+void Cmd_FILELIST();
+void Cmd_FILEOPEN();
+void Cmd_FILEPIECES();
+void Cmd_FILEREAD();
+void Cmd_FILERENAME();
+void Cmd_FILESETATTRIB();
+void Cmd_FILESIZE();
+void Cmd_FILETEMP();
+void Cmd_FILEWRITE();
+
+// Directories: commands/directories.cpp
+void Cmd_DIRCHANGE();
+void Cmd_DIRCURRENT();
+void Cmd_DIREXISTS();
+void Cmd_DIRMAKE();
+void Cmd_DIRREMOVE();
+
+// Drives: commands/drives.cpp
+void Cmd_DRIVEAVAIL();
+void Cmd_DRIVESIZE();
+void Cmd_FILECDROM();
+void Cmd_FILEREMOTE();
+void Cmd_FILEREMOVABLE();
+
+// Programs and the environment: commands/programs.cpp
+void Cmd_ENVGET();
+void Cmd_ENVSET();
+void Cmd_EXECUTE();
+
+// Printing: commands/printing.cpp
+void Cmd_PRINTBEGIN();
+void Cmd_PRINTEND();
+void Cmd_PRINTPAGEADV();
+
+// Multimedia command strings: commands/mci.cpp
+void Cmd_MCISENDSTRING();
+
+// Speaker tone: commands/sound.cpp
+void Cmd_SOUND();
+
 // Not available yet (they read their parameters, then stop the script): commands/not_yet.cpp
 void Cmd_ANIMATIONADVANCE();
 void Cmd_ANIMATIONADVANCENOPALETTE();
@@ -114,45 +166,11 @@ void Cmd_BITMAPTOSCREENMASK();
 void Cmd_BITMAPTOSCREENMERGE();
 void Cmd_BITMAPTOSCREENTRANS();
 void Cmd_BITMAPWIDTH();
-void Cmd_DIRCHANGE();
-void Cmd_DIRCURRENT();
-void Cmd_DIREXISTS();
-void Cmd_DIRMAKE();
-void Cmd_DIRREMOVE();
-void Cmd_DRIVEAVAIL();
-void Cmd_DRIVESIZE();
-void Cmd_ENVGET();
-void Cmd_ENVSET();
-void Cmd_EXECUTE();
-void Cmd_FILEAPPEND();
-void Cmd_FILECDROM();
-void Cmd_FILECLOSE();
-void Cmd_FILECOPY();
-void Cmd_FILECREATE();
-void Cmd_FILEDELETE();
-void Cmd_FILEEOF();
-void Cmd_FILEEXISTS();
-void Cmd_FILEFIND();
-void Cmd_FILEFINDNEXT();
-void Cmd_FILEFULLPATH();
-void Cmd_FILEGETATTRIB();
-void Cmd_FILELIST();
-void Cmd_FILEOPEN();
-void Cmd_FILEPIECES();
-void Cmd_FILEREAD();
-void Cmd_FILEREMOTE();
-void Cmd_FILEREMOVABLE();
-void Cmd_FILERENAME();
-void Cmd_FILESETATTRIB();
-void Cmd_FILESIZE();
-void Cmd_FILETEMP();
-void Cmd_FILEWRITE();
 void Cmd_INPUTCHAR();
 void Cmd_INPUTCHARORDELAY();
 void Cmd_INPUTMSGWIN();
 void Cmd_INPUTSTR();
 void Cmd_INPUTSTRWIN();
-void Cmd_MCISENDSTRING();
 void Cmd_MOUSEADD();
 void Cmd_MOUSEAREA();
 void Cmd_MOUSEMODE();
@@ -164,9 +182,6 @@ void Cmd_MOUSEREMOVEALL();
 void Cmd_MOUSESETXY();
 void Cmd_MOUSEX();
 void Cmd_MOUSEY();
-void Cmd_PRINTBEGIN();
-void Cmd_PRINTEND();
-void Cmd_PRINTPAGEADV();
 void Cmd_SCREENADJUSTXY();
 void Cmd_SCREENBOX();
 void Cmd_SCREENCLEAR();
@@ -193,7 +208,6 @@ void Cmd_SCREENWINDOWHPAL();
 void Cmd_SCREENWINDOWHWND();
 void Cmd_SCREENWINDOWPOS();
 void Cmd_SCREENWINDOWTITLE();
-void Cmd_SOUND();
 void Cmd_TEXT();
 void Cmd_TEXTBACKCOLOR();
 void Cmd_TEXTBEGIN();

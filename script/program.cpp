@@ -8,8 +8,11 @@
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "file_slots.h"
+#include "mci.h"
+#include "paths.h"
 #include "platform/clock.h"
 #include "platform/unattended_run.h"
+#include "print_device.h"
 #include "program.h"
 #include "state.h"
 
@@ -126,7 +129,20 @@ void WaitUntil(uint32_t t) {
     }
 }
 
+namespace {
+
+// What the file commands keep between commands ends with the run: the print job goes out
+// before its slot would be closed unfinished, the search and the multimedia devices close.
+void EndFileCommands() {
+    PrintDeviceClose();
+    FindClose();
+    MciCloseAll();
+}
+
+} // namespace
+
 void ResetInterpreter() {
+    EndFileCommands();
     FileSlotCloseAll();
     ResetVariables();
     const std::string programPath = g.programPath;
@@ -153,6 +169,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     g.position = g.end = 0;
     RandomSeed(SystemTimer());
     KorvaDisplaySetTitle("KorvaScript");
+    EndFileCommands();
     FileSlotCloseAll();
     g.debugSlot = -1;
 
@@ -178,6 +195,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
         } catch (const ScriptAbort&) {
             status = 1;
         }
+        EndFileCommands();
         FileSlotCloseAll();
         g.debugSlot = -1;
         if (KorvaDisplayWindow()) KorvaDisplayClose();

@@ -131,45 +131,11 @@ void ReadParam(std::string_view kind) {
     X(BITMAPTOSCREENMERGE, "bmp bmp x y n") \
     X(BITMAPTOSCREENTRANS, "bmp x y n") \
     X(BITMAPWIDTH, "var bmp") \
-    X(DIRCHANGE, "var s") \
-    X(DIRCURRENT, "var") \
-    X(DIREXISTS, "var s") \
-    X(DIRMAKE, "var s") \
-    X(DIRREMOVE, "var s") \
-    X(DRIVEAVAIL, "var s") \
-    X(DRIVESIZE, "var s") \
-    X(ENVGET, "var s") \
-    X(ENVSET, "v v") \
-    X(EXECUTE, "var s") \
-    X(FILEAPPEND, "var s") \
-    X(FILECDROM, "var s") \
-    X(FILECLOSE, "var") \
-    X(FILECOPY, "var s s") \
-    X(FILECREATE, "var s") \
-    X(FILEDELETE, "var s") \
-    X(FILEEOF, "var file") \
-    X(FILEEXISTS, "var s") \
-    X(FILEFIND, "var v") \
-    X(FILEFINDNEXT, "var") \
-    X(FILEFULLPATH, "var s") \
-    X(FILEGETATTRIB, "var s") \
-    X(FILELIST, "") \
-    X(FILEOPEN, "var s") \
-    X(FILEPIECES, "var n n n n s") \
-    X(FILEREAD, "var file") \
-    X(FILEREMOTE, "var s") \
-    X(FILEREMOVABLE, "var s") \
-    X(FILERENAME, "var s s") \
-    X(FILESETATTRIB, "s n") \
-    X(FILESIZE, "var s") \
-    X(FILETEMP, "var s") \
-    X(FILEWRITE, "file v") \
     X(INPUTCHAR, "var") \
     X(INPUTCHARORDELAY, "var n") \
     X(INPUTMSGWIN, "var n n n v") \
     X(INPUTSTR, "var n v") \
     X(INPUTSTRWIN, "var n n n v") \
-    X(MCISENDSTRING, "var v") \
     X(MOUSEADD, "s n n n n bmp0") \
     X(MOUSEAREA, "var") \
     X(MOUSEMODE, "n") \
@@ -181,9 +147,6 @@ void ReadParam(std::string_view kind) {
     X(MOUSESETXY, "x y") \
     X(MOUSEX, "var") \
     X(MOUSEY, "var") \
-    X(PRINTBEGIN, "[v]") \
-    X(PRINTEND, "") \
-    X(PRINTPAGEADV, "") \
     X(SCREENADJUSTXY, "n n") \
     X(SCREENBOX, "x y n n n") \
     X(SCREENCLEAR, "n") \
@@ -210,7 +173,6 @@ void ReadParam(std::string_view kind) {
     X(SCREENWINDOWHWND, "var") \
     X(SCREENWINDOWPOS, "n n") \
     X(SCREENWINDOWTITLE, "v") \
-    X(SOUND, "n n") \
     X(TEXT, "v") \
     X(TEXTBACKCOLOR, "n") \
     X(TEXTBEGIN, "") \

@@ -20,21 +20,19 @@ TEST(NotYet, ChecksParametersThenStops) {
         std::string message;
     } cases[] = {
         // Well-formed: the report quotes the command.
-        {"SOUND 440 100", std::string(kNotYet) + "SOUND 440 100"},
+        {"TEXTSETXY 440 100", std::string(kNotYet) + "TEXTSETXY 440 100"},
         {"SCREENTEXT", std::string(kNotYet) + "SCREENTEXT"},
-        {"PRINTBEGIN", std::string(kNotYet) + "PRINTBEGIN"},
-        {"PRINTBEGIN 'lpt2'", std::string(kNotYet) + "PRINTBEGIN 'lpt2'"},
+        {"MOUSEPOP", std::string(kNotYet) + "MOUSEPOP"},
         {"MOUSEADD 'a' 1 2 3 4 0", kNotYet},              // bmp0 takes 0
         {"ANIMATIONLOADTOBITMAP 'f.krv' A B C", kNotYet}, // repeated names
         {"VARSET A 1; TEXTCOLOR 3", std::string(kNotYet) + "TEXTCOLOR 3"},
         // Malformed: the check of the parameter comes first.
-        {"SOUND 440", "Needed a number in command:"},
+        {"TEXTSETXY 440", "Needed a number in command:"},
         {"BITMAPFREE", "Needed a variable in command:"},
-        {"ENVGET X ''", "Needed a non-empty parameter in command:"},
+        {"MOUSEREMOVE ''", "Needed a non-empty parameter in command:"},
         {"TEXT", "Needed a parameter in command:"},
         {"SCREENCLEAR 'red'", "Needed a number in command:"},
         {"ANIMATIONCLOSE 3000", "Bad animation parameter:"},
-        {"FILEWRITE 5000 'x'", "Bad file parameter:"},
         {"BITMAPTOSCREEN 9000 1 1", "Bad frame parameter:"},
         {"BITMAPTOSCREEN 8999 1 1", "Bad frame parameter:"},
         {"MOUSEADD 'a' 1 2 3 4 9128", "Bad frame parameter:"},
