@@ -11,6 +11,10 @@ namespace korva::platform {
 // (key in capitals) overrides the file. Returns `fallback` when neither is set.
 int32_t ProfileInt(const char* section, const char* key, int32_t fallback);
 
+// Whether a run ends with the program's closing box: key ClosingBox of [Korvane], or
+// KORVANE_CLOSINGBOX; on unless 0, so that scripted runs can leave it out.
+bool ClosingBoxWanted();
+
 // Path of the settings file that ProfileInt reads.
 std::string ProfilePath();
 

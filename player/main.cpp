@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/unattended_run.h"
 #include "player/names.h"
 #include "player/playback.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     using namespace korva::player;
+    korva::platform::CatchStopSignals();
     std::vector<std::string> words;
     korva::platform::UnattendedOptions unattended;
     for (int i = 1; i < argc; ++i) {
@@ -51,5 +53,5 @@ int main(int argc, char** argv) {
     const int status =
         int(PlayVideos(SplitArguments(words), settings, argc > 0 ? argv[0] : "korvaplay"));
     korva::platform::UnattendedEnd();
-    return status;
+    return korva::platform::ExitStatus(status);
 }

@@ -9,6 +9,8 @@
 #include "display/korva_display.h"
 #include "file_slots.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/stop_signals.h"
 #include "platform/unattended_run.h"
 #include "program.h"
 #include "state.h"
@@ -25,6 +27,9 @@ constexpr const char* kClosingText =
 constexpr uint32_t kLimitedWaitMs = 10;
 // Virtual time moves in steps of this size, so that sound is serviced along the way.
 constexpr uint32_t kVirtualWaitStepMs = 20;
+// A real wait sleeps at most this long between sound services (a wave buffer holds a
+// quarter second); window messages wake it sooner.
+constexpr uint32_t kSoundServiceMs = 50;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -117,10 +122,15 @@ void WaitUntil(uint32_t t) {
     uint32_t now = SystemTimer();
     if (g.stepLimit != 0 && t > now && t - now > kLimitedWaitMs) t = now + kLimitedWaitMs;
     const bool virtualClock = platform::ClockIsVirtual();
-    while (now < t) {
+    // A stop signal ends the wait; the run ends after the command.
+    while (now < t && platform::StopSignal() == 0) {
         KorvaSoundService();
-        // Give up the processor: a real millisecond, or a step of virtual time.
-        platform::Sleep(virtualClock ? std::min(t - now, kVirtualWaitStepMs) : 1);
+        if (virtualClock)
+            platform::Sleep(std::min(t - now, kVirtualWaitStepMs));
+        else if (KorvaDisplayWindow())
+            KorvaDisplayIdle(std::min(t - now, kSoundServiceMs));
+        else
+            platform::Sleep(std::min(t - now, kSoundServiceMs));
         if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
         now = SystemTimer();
     }
@@ -192,6 +202,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
 }
 
 int ProgramMain(int argc, char** argv) {
+    platform::CatchStopSignals();
     std::string line;
     platform::UnattendedOptions unattended;
     // Options come before the script's name: the words after it are the script's own.
@@ -245,9 +256,11 @@ int ProgramMain(int argc, char** argv) {
         std::fprintf(stderr, "korvascript: %s\n", error.c_str());
         return 2;
     }
-    const int status = RunCommandLine(line);
+    RunOptions run;
+    run.closingBox = platform::ClosingBoxWanted();
+    const int status = RunCommandLine(line, run);
     platform::UnattendedEnd();
-    return status;
+    return platform::ExitStatus(status);
 }
 
 } // namespace korva::script

@@ -73,6 +73,10 @@ int32_t ProfileInt(const char* section, const char* key, int32_t fallback) {
     return fallback;
 }
 
+bool ClosingBoxWanted() {
+    return ProfileInt("Korvane", "ClosingBox", 1) != 0;
+}
+
 void DebugText(const char* text) {
     // Texts keep their CR LF line ends; a terminal wants LF only.
     for (const char* c = text; *c; ++c)

@@ -12,6 +12,7 @@
 
 #include "platform/sdl/events.h"
 #include "platform/sdl/message_box.h"
+#include "platform/stop_signals.h"
 
 namespace korva::platform {
 namespace {
@@ -19,6 +20,7 @@ namespace {
 constexpr uint32_t kMaxSide = 16384;
 // A program writing the 320x200 video memory tells nobody; it is shown at this pace.
 constexpr uint32_t kVideoMemoryRefreshMs = 15;
+constexpr uint32_t kLongestWaitMs = 200;
 
 class SdlWindowDriver final : public WindowDriver {
   public:
@@ -219,8 +221,15 @@ class SdlWindowDriver final : public WindowDriver {
     }
 
     void Wait(uint32_t ms) override {
-        if (pending_.empty()) SDL_WaitEventTimeout(nullptr, int(ms));
+        if (!pending_.empty()) return;
+        // SDL's wait does not wake for a stop signal; it comes back often enough to see one.
+        ms = std::min(ms, kLongestWaitMs);
+        // The video memory of the 320x200 mode is shown at its own pace.
+        if (presenter_.VideoMemory()) ms = std::min(ms, kVideoMemoryRefreshMs);
+        if (StopSignal() == 0) SDL_WaitEventTimeout(nullptr, int(ms));
     }
+
+    void Idle(uint32_t ms) override { Wait(ms); }
 
     Point Cursor() override {
         int x = 0, y = 0;
