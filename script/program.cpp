@@ -217,8 +217,11 @@ int ProgramMain(int argc, char** argv) {
                     "The script name is a path; a name without an extension gets \".ss\".\n"
                     "The arguments are the script's own command line (SYSTEMCOMMANDLINE).\n"
                     "Exit status: 0 after a normal end, 1 after an error, 2 for a bad command "
-                    "line.\n"
-                    "KORVANE_HEADLESS=1 runs without a window or sound device.\n\n"
+                    "line,\n"
+                    "128 + the signal's number after SIGINT or SIGTERM.\n"
+                    "KORVANE_HEADLESS=1 runs without a window or sound device;\n"
+                    "KORVANE_CLOSINGBOX=0 (or ClosingBox=0 in korvane.ini) leaves out the closing "
+                    "box.\n\n"
                     "Options, before the script's name:\n%s",
                     platform::UnattendedHelp());
                 return 0;
