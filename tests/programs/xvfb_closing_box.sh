@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# On a virtual X server: a program showing its closing box ends within a second of SIGTERM
-# with status 143; a killed program's box (shown by a child process) goes with it; and
+# On a virtual X server: a program showing its closing box or an error box ends within a
+# second of SIGTERM with status 143; a killed program's box (shown by a child process) goes with it; and
 # ClosingBox=0 in korvane.ini or KORVANE_CLOSINGBOX=0 leaves the box out, so runs end by
 # themselves. No run on this machine, sound card or not, prints ALSA's own messages.
 set -u
@@ -14,6 +14,7 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 printf 'VARSET a 1\n' >"$dir/short.ss"
+printf "GOTO ''\n" >"$dir/bad.ss"
 mkdir "$dir/config"
 printf '[Korvane]\nClosingBox=0\n' >"$dir/config/korvane.ini"
 
@@ -25,6 +26,7 @@ alive() { [ -n "$(ps -o stat= -p "$1" 2>/dev/null | grep -v Z)" ]; }
 
 # program | box title | signal
 for entry in "$player $video|KorvaPlay - V|TERM" "$interpreter $dir/short.ss|KorvaScript - V|TERM" \
+             "$player $dir/missing.krv|KorvaPlay\"|TERM" "$interpreter $dir/bad.ss|Error\"|TERM" \
              "$player $video|KorvaPlay - V|KILL"; do
   IFS="|" read -r command title signal <<<"$entry"
   $command >/dev/null 2>"$dir/stderr" &

@@ -30,9 +30,12 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 5
   after=$(ticks)
   kill -0 $pid 2>/dev/null || { echo "the player ended while paused"; exit 1; }
+  # Paused in a window, SIGTERM ends it at once.
   kill $pid
-  (sleep 2; kill -KILL $pid 2>/dev/null) &
+  (sleep 1; kill -KILL $pid 2>/dev/null) &
   wait $pid
+  status=$?
+  [ $status -eq 143 ] || { echo "SIGTERM while paused gave status $status, expected 143"; exit 1; }
   used=$((after - before))
   echo "paused: $used ticks of CPU time in 5 s ($((5 * hz)) ticks a core)"
   # 2% of a core over five seconds.
