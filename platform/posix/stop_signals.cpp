@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <mutex>
+#include <new>
 
 namespace korva::platform {
 namespace {
@@ -51,9 +52,10 @@ void InForkedChild() {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != boxParent) _exit(1); // the program ended before the line above
     for (const int signal : kStopSignals) ::signal(signal, SIG_DFL);
-    BoxChild* child = boxChild.load();
-    child->pid.store(::getpid());
-    if (child->stopped.load()) _exit(1);
+    if (BoxChild* child = boxChild.load()) {
+        child->pid.store(::getpid());
+        if (child->stopped.load()) _exit(1);
+    }
 }
 
 void PrepareBoxChild() {
