@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -335,6 +336,15 @@ class SdlWindowDriver final : public WindowDriver {
 } // namespace
 
 std::unique_ptr<WindowDriver> OpenSdlWindowDriver(std::string& error) {
+    // Without a display SDL's probes would only print their own complaints on stderr.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
