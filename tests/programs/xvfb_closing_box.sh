@@ -19,7 +19,7 @@ mkdir "$dir/config"
 printf '[Korvane]\nClosingBox=0\n' >"$dir/config/korvane.ini"
 
 # -noreset: the server must not reset while no program is connected between the runs.
-exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
 player=$0 interpreter=$1 video=$2 dir=$3
 failed=0
 box_window() { xwininfo -root -tree | awk -v title="\"$1" "index(\$0, title) {print \$1}" | head -n 1; }
