@@ -289,6 +289,15 @@ uint32_t WaitForSound(Korva* k) {
     return 0;
 }
 
+uint32_t TimeToSound(Korva* k) {
+    KorvaTrack* p = Primary(k);
+    if (!k->SyncPending || k->SoundPaused || p->BytesPerSecond == 0) return 0;
+    const uint32_t played = PlayedBytes(k, k->PrimaryTrack) + 8;
+    const uint32_t due = p->ClockBase + p->ClockAdvance / 1024;
+    if (played >= due) return 0;
+    return uint32_t((uint64_t(due - played) * 1000 + p->BytesPerSecond - 1) / p->BytesPerSecond);
+}
+
 uint32_t SoundSkips(const Korva* k) {
     const KorvaTrack* p = Primary(k);
     return p ? p->SilenceFills : 0;

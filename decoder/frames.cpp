@@ -153,6 +153,14 @@ extern "C" void KorvaSeekFrame(Korva* k, uint32_t frame) {
     SetUpFrameAfter(k, true);
 }
 
+extern "C" uint32_t KorvaTimeToNextFrame(Korva* k) {
+    if (!k || k->ReadFailed) return 0;
+    if (k->PrimaryTrack >= 0) return TimeToSound(k);
+    if (k->Behind || k->NextFrameTime == 0xFFFFFFFFu) return 0;
+    const uint32_t t = platform::Milliseconds() * 100;
+    return t < k->NextFrameTime ? (k->NextFrameTime - t + 99) / 100 : 0;
+}
+
 extern "C" uint32_t KorvaMustWait(Korva* k) {
     if (!k || k->ReadFailed) return 0;
     SoundServiceIfOpen();

@@ -172,6 +172,9 @@ uint32_t KorvaDecodeFrame(Korva* k);
 void KorvaAdvanceFrame(Korva* k);
 void KorvaSeekFrame(Korva* k, uint32_t frame);
 uint32_t KorvaMustWait(Korva* k);
+/* Milliseconds until KorvaMustWait would next let the frame go (0: now), rounded up, from
+   the same clock it reads: for a caller that sleeps rather than asks again at once. */
+uint32_t KorvaTimeToNextFrame(Korva* k);
 void KorvaSoundService(void);
 
 void KorvaColorRemap(Korva* k, const void* palette, uint32_t count, uint32_t layout);

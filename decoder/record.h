@@ -40,6 +40,8 @@ uint32_t PlayedBytes(Korva* k, int track);
 uint32_t LateAgainstSound(Korva* k);
 // KorvaMustWait's answer for a record with a primary track.
 uint32_t WaitForSound(Korva* k);
+// Milliseconds of sound still to play before WaitForSound lets the frame go.
+uint32_t TimeToSound(Korva* k);
 uint32_t SoundSkips(const Korva* k);
 
 // Stream reading.

@@ -150,6 +150,9 @@ void KorvaDisplayPumpMessages(void);
 uint32_t KorvaDisplayKeyWaiting(void);
 /* Waits for a key and returns the oldest queued code. */
 uint8_t KorvaDisplayGetKey(void);
+/* Sleeps until a window message arrives or ms milliseconds have passed: for waits whose
+   own work (the next frame, the sound service) is due then. */
+void KorvaDisplayIdle(uint32_t ms);
 /* Mouse button releases in the client area so far; readers take differences. */
 uint32_t KorvaDisplayLeftClicks(void);
 uint32_t KorvaDisplayRightClicks(void);

@@ -10,6 +10,7 @@
 #include "display/layer_state.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
+#include "platform/stop_signals.h"
 
 namespace korva::display {
 namespace {
@@ -101,9 +102,15 @@ extern "C" uint8_t KorvaDisplayGetKey(void) {
     for (;;) {
         KorvaDisplayPumpMessages();
         if (!Layer().keys.Empty()) return Layer().keys.Pop();
+        // Asked to end by a signal: the wait ends as if the window were closed.
+        if (platform::StopSignal() != 0) return KORVA_KEY_CLOSE;
         KorvaSoundService();
         platform::WaitEvents(kKeyWaitMs);
     }
+}
+
+extern "C" void KorvaDisplayIdle(uint32_t ms) {
+    platform::Idle(ms);
 }
 
 extern "C" uint32_t KorvaDisplayLeftClicks(void) {

@@ -71,6 +71,11 @@ bool PollEvent(Event& event);
 // once the scripted input has run out the window is closed (a Close event), so that a
 // program waiting for the user ends instead of hanging.
 void WaitEvents(uint32_t ms);
+// Gives the processor back until an event arrives or `ms` have passed, for a program whose
+// own work (the next frame, the sound service) is due then. Headless the window is never
+// closed for it, and the virtual clock moves one millisecond, as pacing loops have always
+// moved it, so that virtual runs keep their timings.
+void Idle(uint32_t ms);
 
 struct Point {
     int32_t x = 0, y = 0;

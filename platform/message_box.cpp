@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/input_recorder.h"
+#include "platform/stop_signals.h"
 #include "platform/window_driver.h"
 
 namespace korva::platform {
@@ -16,9 +17,25 @@ std::string PlainLines(const char* text) {
     return out;
 }
 
+// The answer of a box left without a choice: the one that backs out.
+Answer WayOut(Buttons buttons) {
+    switch (buttons) {
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::AbortRetryIgnore:
+        return Answer::Abort;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 } // namespace
 
 Answer MessageBox(const char* title, const char* text, Buttons buttons, BoxIcon icon) {
+    // Once the program is asked to end, it ends: nobody is asked anything.
+    if (StopSignal() != 0) return WayOut(buttons);
     const std::string plainTitle = PlainLines(title), plainText = PlainLines(text);
     std::fprintf(stderr, "%s: %s\n", plainTitle.c_str(), plainText.c_str());
     std::fflush(stderr);

@@ -15,6 +15,10 @@ int32_t ProfileInt(const char* section, const char* key, int32_t fallback);
 // the key is not there. An empty value is a value.
 std::string ProfileString(const char* section, const char* key, const std::string& fallback);
 
+// Whether a run ends with the program's closing box: key ClosingBox of [Korvane], or
+// KORVANE_CLOSINGBOX; on unless 0, so that scripted runs can leave it out.
+bool ClosingBoxWanted();
+
 // Path of the settings file that ProfileInt reads.
 std::string ProfilePath();
 

@@ -46,6 +46,8 @@ class WindowDriver {
 
     virtual bool Poll(Event& event) = 0;
     virtual void Wait(uint32_t ms) = 0;
+    // As Wait, for a program that has work of its own due after `ms`.
+    virtual void Idle(uint32_t ms) = 0;
     virtual Point Cursor() = 0;
     virtual int32_t ShowCursor(bool show) = 0;
 

@@ -233,6 +233,10 @@ void WaitEvents(uint32_t ms) {
     Driver().Wait(ms);
 }
 
+void Idle(uint32_t ms) {
+    Driver().Idle(ms);
+}
+
 Point CursorPosition() {
     return Driver().Cursor();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_signals.h"
 #include "platform/unattended_run.h"
 #include "player/names.h"
 #include "player/playback.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     using namespace korva::player;
+    korva::platform::CatchStopSignals();
     std::vector<std::string> words;
     korva::platform::UnattendedOptions unattended;
     for (int i = 1; i < argc; ++i) {
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
             std::printf(
                 "\n\nNames are paths; a name without an extension gets \".Krv\".\n"
                 "Keys: Space pauses, Enter steps while paused, \".\" skips to the next video,\n"
-                "Escape quits. KORVANE_HEADLESS=1 plays without a window or sound device.\n\n"
+                "Escape quits. KORVANE_HEADLESS=1 plays without a window or sound device;\n"
+                "KORVANE_CLOSINGBOX=0 (or ClosingBox=0 in korvane.ini) leaves out the box at\n"
+                "the end. SIGINT or SIGTERM ends it with status 128 + the signal's number.\n\n"
                 "Runs without a person:\n%s",
                 korva::platform::UnattendedHelp());
             return 0;
@@ -51,5 +55,5 @@ int main(int argc, char** argv) {
     const int status =
         int(PlayVideos(SplitArguments(words), settings, argc > 0 ? argv[0] : "korvaplay"));
     korva::platform::UnattendedEnd();
-    return status;
+    return korva::platform::ExitStatus(status);
 }

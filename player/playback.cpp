@@ -1,5 +1,6 @@
 #include "player/playback.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -9,7 +10,8 @@
 #include "blit/korva_blit.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
-#include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/stop_signals.h"
 #include "platform/window.h"
 #include "player/summary.h"
 #include "player/switches.h"
@@ -31,6 +33,9 @@ struct SwitchArea {
 
 constexpr const char* kTitle = "KorvaPlay";
 constexpr uint8_t kEnter = 13, kSpace = 32, kSkip = '.', kEscape = 27;
+// The longest a wait sleeps: the sound keeps being serviced at least this often, paused or
+// not (a wave buffer holds a quarter second).
+constexpr uint32_t kSoundServiceMs = 50;
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -107,6 +112,10 @@ struct Player {
     Next Wait(Korva* k) {
         step = false;
         for (;;) {
+            if (platform::StopSignal() != 0) {
+                EndPlaying();
+                return Next::Close;
+            }
             if (KorvaDisplayKeyWaiting()) {
                 const uint8_t key = KorvaDisplayGetKey();
                 if (key == kEnter && paused) step = true;
@@ -130,8 +139,11 @@ struct Player {
             }
             const bool early = KorvaMustWait(k) != 0;
             if (!early && soundOn && (!paused || step)) return Next::Frame;
-            // Too early, held or paused: give the machine back for a moment.
-            platform::Sleep(1);
+            // Too early, held or paused: sleep until the user does something, the frame is
+            // due or the sound wants its service.
+            const bool frameDue = early && soundOn && !paused;
+            KorvaDisplayIdle(frameDue ? std::clamp(KorvaTimeToNextFrame(k), 1u, kSoundServiceMs)
+                                      : kSoundServiceMs);
         }
     }
 
@@ -196,6 +208,8 @@ struct Player {
         }
         KorvaDisplayClose();
         if (s.DisplayResolution) KorvaDisplaySetResolution(0);
+        // The box at the end can be left out (the summary's text is on stdout anyway).
+        const bool endBox = platform::ClosingBoxWanted();
         if (s.ShowSummary) {
             SummaryInputs in;
             in.summary = summary;
@@ -212,10 +226,10 @@ struct Player {
                 std::printf("%s\n", plain.c_str()); // for logs and scripts
                 std::fflush(stdout);
                 // Headless, the box would only repeat it on stderr.
-                if (platform::WindowSystemRunning() != platform::WindowBackend::Headless)
+                if (endBox && platform::WindowSystemRunning() != platform::WindowBackend::Headless)
                     KorvaDisplayMessage(kSummaryTitle, text.c_str(), nullptr, nullptr, 0);
             }
-        } else if (s.ShowAbout) {
+        } else if (s.ShowAbout && endBox) {
             KorvaDisplayMessage("KorvaPlay - V3.1i",
                                 "  KorvaPlay plays Korvane videos (.krv) with their sound.\r\n"
                                 "  Space pauses, Enter steps, \".\" skips, Escape quits.",

@@ -7,6 +7,7 @@
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "file_slots.h"
+#include "platform/stop_signals.h"
 #include "state.h"
 
 namespace korva::script {
@@ -110,6 +111,8 @@ void ServiceAfterCommand() {
     // Without a window there are no messages to pump.
     if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
     KorvaSoundService();
+    // Asked to end by a signal: the run stops here, its files are closed as after an error.
+    if (platform::StopSignal() != 0) throw ScriptAbort{};
 }
 
 void RunLevel() {

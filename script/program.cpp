@@ -11,6 +11,8 @@
 #include "mci.h"
 #include "paths.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/stop_signals.h"
 #include "platform/unattended_run.h"
 #include "print_device.h"
 #include "program.h"
@@ -28,6 +30,9 @@ constexpr const char* kClosingText =
 constexpr uint32_t kLimitedWaitMs = 10;
 // Virtual time moves in steps of this size, so that sound is serviced along the way.
 constexpr uint32_t kVirtualWaitStepMs = 20;
+// A real wait sleeps at most this long between sound services (a wave buffer holds a
+// quarter second); window messages wake it sooner.
+constexpr uint32_t kSoundServiceMs = 50;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -120,10 +125,15 @@ void WaitUntil(uint32_t t) {
     uint32_t now = SystemTimer();
     if (g.stepLimit != 0 && t > now && t - now > kLimitedWaitMs) t = now + kLimitedWaitMs;
     const bool virtualClock = platform::ClockIsVirtual();
-    while (now < t) {
+    // A stop signal ends the wait; the run ends after the command.
+    while (now < t && platform::StopSignal() == 0) {
         KorvaSoundService();
-        // Give up the processor: a real millisecond, or a step of virtual time.
-        platform::Sleep(virtualClock ? std::min(t - now, kVirtualWaitStepMs) : 1);
+        if (virtualClock)
+            platform::Sleep(std::min(t - now, kVirtualWaitStepMs));
+        else if (KorvaDisplayWindow())
+            KorvaDisplayIdle(std::min(t - now, kSoundServiceMs));
+        else
+            platform::Sleep(std::min(t - now, kSoundServiceMs));
         if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
         now = SystemTimer();
     }
@@ -210,6 +220,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
 }
 
 int ProgramMain(int argc, char** argv) {
+    platform::CatchStopSignals();
     std::string line;
     platform::UnattendedOptions unattended;
     // Options come before the script's name: the words after it are the script's own.
@@ -224,8 +235,11 @@ int ProgramMain(int argc, char** argv) {
                     "The script name is a path; a name without an extension gets \".ss\".\n"
                     "The arguments are the script's own command line (SYSTEMCOMMANDLINE).\n"
                     "Exit status: 0 after a normal end, 1 after an error, 2 for a bad command "
-                    "line.\n"
-                    "KORVANE_HEADLESS=1 runs without a window or sound device.\n\n"
+                    "line,\n"
+                    "128 + the signal's number after SIGINT or SIGTERM.\n"
+                    "KORVANE_HEADLESS=1 runs without a window or sound device;\n"
+                    "KORVANE_CLOSINGBOX=0 (or ClosingBox=0 in korvane.ini) leaves out the closing "
+                    "box.\n\n"
                     "Options, before the script's name:\n%s",
                     platform::UnattendedHelp());
                 return 0;
@@ -263,9 +277,11 @@ int ProgramMain(int argc, char** argv) {
         std::fprintf(stderr, "korvascript: %s\n", error.c_str());
         return 2;
     }
-    const int status = RunCommandLine(line);
+    RunOptions run;
+    run.closingBox = platform::ClosingBoxWanted();
+    const int status = RunCommandLine(line, run);
     platform::UnattendedEnd();
-    return status;
+    return platform::ExitStatus(status);
 }
 
 } // namespace korva::script

@@ -41,6 +41,7 @@ class HeadlessWindowDriver final : public WindowDriver {
 
     bool Poll(Event& event) override;
     void Wait(uint32_t ms) override;
+    void Idle(uint32_t ms) override;
     Point Cursor() override { return cursor_; }
     int32_t ShowCursor(bool show) override { return cursorCount_ += show ? 1 : -1; }
 

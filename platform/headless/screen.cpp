@@ -188,6 +188,17 @@ void HeadlessWindowDriver::Wait(uint32_t ms) {
         Push({.kind = EventKind::Close});
 }
 
+void HeadlessWindowDriver::Idle(uint32_t ms) {
+    if (ClockIsVirtual()) {
+        Sleep(1);
+        return;
+    }
+    RunDue(false);
+    if (!events_.empty()) return;
+    uint32_t next = 0;
+    Sleep(NextTimed(next) ? std::min(ms, next) : ms);
+}
+
 void HeadlessWindowDriver::AtTime(uint32_t ms, std::function<void()> action) {
     later_.push_back({false, ms, std::move(action)});
 }

@@ -15,6 +15,9 @@ namespace korva::platform {
 namespace {
 
 constexpr auto kRealClockTick = std::chrono::milliseconds(5);
+// While nothing plays, the device only counts time: it looks less often, so that a paused
+// or idle program lets the machine sleep. Like a real device's buffer, no longer than this.
+constexpr auto kSilentTick = std::chrono::milliseconds(25);
 
 class HeadlessSoundDevice final : public SoundDevice {
   public:
@@ -54,8 +57,9 @@ class HeadlessSoundDevice final : public SoundDevice {
         auto base = steady_clock::now();
         uint64_t played = 0;
         bool counting = !ClockIsVirtual();
+        auto tick = kRealClockTick;
         while (!stop.stop_requested()) {
-            wake.wait_for(waitLock, stop, kRealClockTick, [] { return false; });
+            wake.wait_for(waitLock, stop, tick, [] { return false; });
             if (stop.stop_requested()) break;
             // Under the virtual clock the clock's listener plays; real time starts over
             // when the real clock comes back.
@@ -73,19 +77,21 @@ class HeadlessSoundDevice final : public SoundDevice {
             const uint64_t micros = uint64_t(duration_cast<microseconds>(now - base).count());
             const uint64_t due = micros * rate_ / 1000000;
             std::lock_guard lock(mutex_);
-            Play(due - played);
+            tick = Play(due - played) ? kRealClockTick : kSilentTick;
             played = due;
         }
     }
 
-    void Play(uint64_t frames) {
+    // False when all of it was silence that nobody needed mixed.
+    bool Play(uint64_t frames) {
         while (frames > 0) {
-            if (!wav_ && mixer_.SkipIfSilent(frames)) return;
+            if (!wav_ && mixer_.SkipIfSilent(frames)) return false;
             const uint32_t n = uint32_t(std::min<uint64_t>(frames, block_.size() / 2));
             mixer_.Mix(block_.data(), n);
             if (wav_) wav_->Append(block_.data(), n);
             frames -= n;
         }
+        return true;
     }
 
     SoundMixer& mixer_;

@@ -1,10 +1,14 @@
 #include "platform/clock.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <ctime>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "platform/stop_signals.h"
 
 namespace korva::platform {
 namespace {
@@ -40,8 +44,31 @@ void Sleep(uint32_t ms) {
         VirtualClockMoved(ms);
         return;
     }
-    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
+    // A stop signal ends the sleep: the descriptor stays readable, so every later one too.
+    const int stop = StopDescriptor();
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += time_t(ms / 1000);
+    deadline.tv_nsec += long(ms % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        ++deadline.tv_sec;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    for (;;) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            --left.tv_sec;
+            left.tv_nsec += 1000000000L;
+        }
+        if (left.tv_sec < 0 || (left.tv_sec == 0 && left.tv_nsec == 0)) return;
+        if (stop < 0) {
+            if (nanosleep(&left, nullptr) == 0) return;
+            continue;
+        }
+        pollfd watched{stop, POLLIN, 0};
+        if (ppoll(&watched, 1, &left, nullptr) > 0) return;
     }
 }
 

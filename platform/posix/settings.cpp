@@ -89,6 +89,10 @@ std::string ProfileString(const char* section, const char* key, const std::strin
     return ProfileText(section, key, text) ? text : fallback;
 }
 
+bool ClosingBoxWanted() {
+    return ProfileInt("Korvane", "ClosingBox", 1) != 0;
+}
+
 void DebugText(const char* text) {
     // Texts keep their CR LF line ends; a terminal wants LF only.
     for (const char* c = text; *c; ++c)

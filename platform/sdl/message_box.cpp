@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/stop_signals.h"
+
 namespace korva::platform {
 
 Answer ShowSdlMessageBox(SDL_Window* owner, const char* title, const char* text, Buttons buttons,
@@ -44,6 +46,8 @@ Answer ShowSdlMessageBox(SDL_Window* owner, const char* title, const char* text,
     if (icon == BoxIcon::Warning) flags = SDL_MESSAGEBOX_WARNING;
     const SDL_MessageBoxData box{flags, owner, title, text, int(data.size()), data.data(), nullptr};
     int pressed = -1;
+    // SDL shows the box from a child process, which must not outlive the program.
+    const BoxChildScope child;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) pressed = 0;
     // Closing the box without a button is the Escape key's answer.
     if (pressed < 0 || size_t(pressed) >= choices.size()) {

@@ -6,12 +6,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <string_view>
 #include <vector>
 
 #include "platform/sdl/events.h"
 #include "platform/sdl/message_box.h"
+#include "platform/stop_signals.h"
 
 namespace korva::platform {
 namespace {
@@ -19,6 +21,7 @@ namespace {
 constexpr uint32_t kMaxSide = 16384;
 // A program writing the 320x200 video memory tells nobody; it is shown at this pace.
 constexpr uint32_t kVideoMemoryRefreshMs = 15;
+constexpr uint32_t kLongestWaitMs = 200;
 
 class SdlWindowDriver final : public WindowDriver {
   public:
@@ -219,8 +222,15 @@ class SdlWindowDriver final : public WindowDriver {
     }
 
     void Wait(uint32_t ms) override {
-        if (pending_.empty()) SDL_WaitEventTimeout(nullptr, int(ms));
+        if (!pending_.empty()) return;
+        // SDL's wait does not wake for a stop signal; it comes back often enough to see one.
+        ms = std::min(ms, kLongestWaitMs);
+        // The video memory of the 320x200 mode is shown at its own pace.
+        if (presenter_.VideoMemory()) ms = std::min(ms, kVideoMemoryRefreshMs);
+        if (StopSignal() == 0) SDL_WaitEventTimeout(nullptr, int(ms));
     }
+
+    void Idle(uint32_t ms) override { Wait(ms); }
 
     Point Cursor() override {
         int x = 0, y = 0;
@@ -326,6 +336,15 @@ class SdlWindowDriver final : public WindowDriver {
 } // namespace
 
 std::unique_ptr<WindowDriver> OpenSdlWindowDriver(std::string& error) {
+    // Without a display SDL's probes would only print their own complaints on stderr.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;

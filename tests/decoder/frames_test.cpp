@@ -104,6 +104,30 @@ TEST_F(VirtualClock, TimerClockKeepsTheRhythmUpToTwoPeriodsLate) {
     EXPECT_EQ(waitFor(1), 0u);
 }
 
+// A caller that sleeps the time it is told wakes exactly when the frame may go: not a
+// millisecond early (it would ask again at once) nor late.
+TEST_F(VirtualClock, TimeToNextFrameIsWhenTheTimerClockLetsTheFrameGo) {
+    Clip c(Numbered(50, false, 100));
+    EXPECT_EQ(KorvaTimeToNextFrame(c.k), 0u) << "before the first wait nothing is known";
+    ASSERT_EQ(KorvaMustWait(c.k), 1u);
+    // Each step: how long the program was busy after the frame went.
+    for (const uint32_t busy : {0u, 1u, 37u, 99u, 100u, 130u, 400u}) {
+        SCOPED_TRACE("busy " + std::to_string(busy) + " ms");
+        platform::AdvanceClock(busy);
+        if (KorvaMustWait(c.k) != 0) {
+            const uint32_t ms = KorvaTimeToNextFrame(c.k);
+            ASSERT_GT(ms, 0u);
+            platform::AdvanceClock(ms - 1);
+            EXPECT_EQ(KorvaMustWait(c.k), 1u);
+            platform::AdvanceClock(1);
+            ASSERT_EQ(KorvaMustWait(c.k), 0u);
+        }
+        EXPECT_EQ(KorvaTimeToNextFrame(c.k), 0u) << "behind until the next frame is set up";
+        KorvaAdvanceFrame(c.k);
+    }
+    EXPECT_EQ(KorvaTimeToNextFrame(nullptr), 0u);
+}
+
 TEST_F(VirtualClock, TimerClockComparesWrappedTimes) {
     // The clock is milliseconds x 100 in 32 bits: it wraps after about 11.9 hours.
     platform::UseVirtualClock(42949000); // x 100 = 4294900000, 67 ms before the wrap

@@ -5,8 +5,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} R
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/korvaplay bin/korvaenc bin/korvaconv bin/korvainfo
-             share/applications/korvaplay.desktop share/mime/packages/korvane.xml)
+foreach(path bin/korvaplay bin/korvascript bin/korvaenc bin/korvaconv bin/korvainfo
+             share/applications/korvaplay.desktop share/mime/packages/korvane.xml
+             share/doc/korvane/LICENSE)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -32,7 +32,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool key --window "$win" Escape
   for _ in $(seq 1 50); do
     kill -0 $pid 2>/dev/null || break
-    box=$(xwininfo -root -tree | awk "/\"KorvaPlay - V/ {print \$1}" | head -n 1)
+    box=$(xwininfo -root -tree | awk "/\"(KorvaPlay - V|Korvane Summary)/ {print \$1}" | head -n 1)
     [ -n "$box" ] && xdotool windowfocus "$box" >/dev/null 2>&1
     xdotool key Return >/dev/null 2>&1
     sleep 0.2

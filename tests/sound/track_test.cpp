@@ -310,5 +310,35 @@ TEST_F(Sound, WaitLastsUntilTheSoundReachesTheFrame) {
     EXPECT_EQ(KorvaMustWait(c.k), 0u) << "paused sound does not hold frames";
 }
 
+TEST_F(Sound, TimeToNextFrameIsTheSoundLeftBeforeTheWaitEnds) {
+    std::vector<std::array<std::vector<uint8_t>, 7>> chunks(3);
+    for (auto& f : chunks) f[0] = Samples(536, 1); // 8000 bytes a second: 8 a millisecond
+    const uint32_t due = 536;
+    for (const uint32_t played : {0u, 3u, 100u, due - 17, due - 10, due - 9}) {
+        SCOPED_TRACE("played " + std::to_string(played));
+        Clip c(WithSound({kAudioExists | 8000}, chunks), KORVA_OPEN_TRACK0);
+        KorvaTrack* t = Track(c);
+        KorvaDecodeFrame(c.k);
+        KorvaAdvanceFrame(c.k);
+        ASSERT_EQ(t->ClockBase + t->ClockAdvance / 1024, due);
+        Fake().played[t] = played;
+        ASSERT_EQ(KorvaMustWait(c.k), 1u);
+        const uint32_t ms = KorvaTimeToNextFrame(c.k);
+        ASSERT_GT(ms, 0u);
+        // Rounded up: one millisecond less of sound still holds the frame.
+        Fake().played[t] = played + (ms - 1) * 8;
+        EXPECT_EQ(KorvaMustWait(c.k), 1u);
+        EXPECT_EQ(KorvaTimeToNextFrame(c.k), 1u);
+        Fake().played[t] = played + ms * 8;
+        EXPECT_EQ(KorvaTimeToNextFrame(c.k), 0u);
+        EXPECT_EQ(KorvaMustWait(c.k), 0u);
+        Fake().played[t] = played;
+        EXPECT_EQ(KorvaTimeToNextFrame(c.k), 0u) << "released once: no more waiting";
+        KorvaSetSound(c.k, 0);
+        KorvaDecodeFrame(c.k);
+        EXPECT_EQ(KorvaTimeToNextFrame(c.k), 0u) << "paused sound does not hold frames";
+    }
+}
+
 } // namespace
 } // namespace korva::test
