@@ -7,6 +7,8 @@
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "file_slots.h"
+#include "platform/input.h"
+#include "screen_state.h"
 #include "state.h"
 
 namespace korva::script {
@@ -104,12 +106,30 @@ bool FileSlotInUse(int slot) {
     return FileSlot(slot) != nullptr;
 }
 
+// While the window is in the background the script waits, asleep until something happens.
+// A waiting key (in the background only the close box sends one) ends the pause, so that a
+// script told to close is not held until the window comes back; so does the end of the
+// time a step-limited run may wait.
+void AutoPause() {
+    constexpr uint32_t kWaitMs = 10;
+    const uint32_t start = SystemTimer();
+    for (;;) {
+        const KorvaDisplayBuffer* b = ScreenBuffer();
+        if (!b || KorvaDisplayHasFocus(b) || KorvaDisplayKeyWaiting()) return;
+        if (g.stepLimit != 0 && SystemTimer() - start >= kLimitedWaitMs) return;
+        platform::WaitEvents(kWaitMs);
+        KorvaDisplayPumpMessages();
+        KorvaSoundService();
+    }
+}
+
 } // namespace
 
 void ServiceAfterCommand() {
     // Without a window there are no messages to pump.
     if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
     KorvaSoundService();
+    if (Screen().autoPause) AutoPause();
 }
 
 void RunLevel() {

@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitmaps.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "file_slots.h"
 #include "platform/clock.h"
+#include "pointer.h"
 #include "program.h"
+#include "screen_state.h"
 #include "state.h"
+#include "text_state.h"
 
 namespace korva::script {
 namespace {
@@ -20,8 +24,6 @@ constexpr const char* kSyntaxText = "  Syntax:  KorvaScr  <Korvane Script[.ss]>"
 constexpr const char* kClosingTitle = "KorvaScript - V3.1i";
 constexpr const char* kClosingText =
     " KorvaScript runs Korvane presentation scripts: videos, pictures, text and sound.";
-// Under a step limit (fuzzing) no wait lasts longer than this.
-constexpr uint32_t kLimitedWaitMs = 10;
 // Virtual time moves in steps of this size, so that sound is serviced along the way.
 constexpr uint32_t kVirtualWaitStepMs = 20;
 
@@ -150,8 +152,13 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     g.labelBase = 0;
     g.records = nullptr;
     g.position = g.end = 0;
+    ResetScreen();
     RandomSeed(SystemTimer());
+    TextReset();
+    TextCursorMove(0, 0);
+    PointerReset();
     KorvaDisplaySetTitle("KorvaScript");
+    BitmapFreeAll();
     FileSlotCloseAll();
     g.debugSlot = -1;
 
@@ -180,6 +187,10 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
         FileSlotCloseAll();
         g.debugSlot = -1;
         if (KorvaDisplayWindow()) KorvaDisplayClose();
+        TextReset();
+        PointerReset();
+        // Nothing runs after the script, so its pictures go with it.
+        BitmapFreeAll();
     }
     if (syntax) {
         SyntaxBox();
