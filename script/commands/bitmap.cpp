@@ -213,6 +213,7 @@ void Cmd_BITMAPFILLEDBOX() {
     const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
     const int64_t right = std::min<int64_t>(x + width, bitmap.width);
     const int64_t bottom = std::min<int64_t>(y + height, bitmap.height);
+    if (right <= left) return;
     for (int64_t row = top; row < bottom; ++row)
         std::fill(bitmap.Row(uint32_t(row)) + left, bitmap.Row(uint32_t(row)) + right, colour);
 }
