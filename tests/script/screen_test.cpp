@@ -2,12 +2,16 @@
 // fades, and drawing on the screen buffer.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "display/korva_display.h"
 #include "platform/clock.h"
 #include "platform/headless/screen.h"
+#include "platform/window.h"
 #include "script/interpreter.h"
 #include "script/line.h"
 #include "script/screen_state.h"
@@ -389,6 +393,56 @@ TEST(Screen, AutoPauseHoldsTheScriptWhileTheWindowIsInTheBackground) {
     platform::headless::After(510, [] { platform::headless::Focus(true); });
     RunOk("SCREENGRAPHICS R 8 8\nSYSTEMTIMER T0\nDELAY 20\nSYSTEMTIMER T1\nCOMPUTE D = T1 - T0\n");
     EXPECT_LT(ToNumber(VarGet("D")), 40);
+}
+
+// What the window shows while drawing.ss waits at its end, on a headless screen of this
+// format; components cut to the five bits every format keeps.
+platform::Image DrawingOn(platform::PixelFormat format) {
+    std::ifstream in(std::string(SCRIPT_TEST_FOLDER) + "/drawing.ss", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    test::WriteScriptFile("drawing.ss", text.str());
+    platform::headless::Use({.format = format});
+    platform::UseVirtualClock(100000);
+    platform::Image shown;
+    platform::headless::After(500, [&shown] { shown = platform::CaptureWindow(); });
+    const auto outcome = test::RunLine("drawing.ss");
+    EXPECT_EQ(outcome.status, 0) << outcome.report;
+    platform::headless::Use({});
+    if (const char* dump = std::getenv("KORVA_DUMP_DRAWING")) {
+        std::ofstream out(dump, std::ios::binary);
+        out << "P6\n" << shown.width << " " << shown.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(shown.rgb.data()),
+                  std::streamsize(shown.rgb.size()));
+    }
+    for (uint8_t& c : shown.rgb) c &= 0xF8;
+    return shown;
+}
+
+TEST(Screen, TheSamePictureOnEveryScreenDepth) {
+    const platform::Image reference = DrawingOn(platform::PixelFormat::Xrgb8888);
+    ASSERT_EQ(reference.width, 160u);
+    ASSERT_EQ(reference.height, 120u);
+    // The picture is really there: its background and several other colours.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < reference.rgb.size(); i += 3)
+        colours.insert(uint32_t(reference.rgb[i]) << 16 | reference.rgb[i + 1] << 8 |
+                       reference.rgb[i + 2]);
+    EXPECT_GE(colours.size(), 7u);
+    EXPECT_EQ(reference.rgb[3 * (160 * 119 + 70)], 0x30); // the grey background (48, 48, 48)
+    for (auto format : {platform::PixelFormat::Indexed8, platform::PixelFormat::Rgb555,
+                        platform::PixelFormat::Rgb565, platform::PixelFormat::Rgb888}) {
+        const platform::Image shown = DrawingOn(format);
+        EXPECT_EQ(shown.width, reference.width) << int(format);
+        EXPECT_EQ(shown.height, reference.height) << int(format);
+        size_t differ = 0;
+        while (differ < shown.rgb.size() && differ < reference.rgb.size() &&
+               shown.rgb[differ] == reference.rgb[differ])
+            ++differ;
+        EXPECT_TRUE(shown.rgb == reference.rgb)
+            << int(format) << ": first difference at pixel " << differ / 3 << " ("
+            << differ / 3 % 160 << ", " << differ / 3 / 160 << ")";
+    }
 }
 
 } // namespace
