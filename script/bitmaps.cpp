@@ -14,6 +14,8 @@ struct Slot {
     uint32_t generation = 0;
 };
 
+uint64_t bytesInUse = 0;
+
 std::array<Slot, kBitmapSlots>& Slots() {
     static std::array<Slot, kBitmapSlots> slots;
     return slots;
@@ -48,7 +50,7 @@ int BitmapAlloc(int64_t width, int64_t height) {
     if (width <= 0 || height <= 0) return -1;
     if (width > int64_t(kBitmapMaxBytes) || height > int64_t(kBitmapMaxBytes)) return -1;
     const uint64_t bytes = uint64_t(width) * uint64_t(height);
-    if (bytes > kBitmapMaxBytes) return -1;
+    if (bytes > kBitmapMaxBytes || bytes + bytesInUse > kBitmapsMaxBytes) return -1;
     if (bytes > kAskSystemAbove && bytes > AvailableMemory()) return -1;
     auto& slots = Slots();
     const auto free =
@@ -60,12 +62,14 @@ int BitmapAlloc(int64_t width, int64_t height) {
     bitmap->width = uint32_t(width);
     bitmap->height = uint32_t(height);
     free->bitmap = std::move(bitmap);
+    bytesInUse += bytes;
     return int(free - slots.begin());
 }
 
 void BitmapFree(int slot) {
     if (!BitmapAt(slot)) return;
     Slot& s = Slots()[size_t(slot)];
+    bytesInUse -= uint64_t(s.bitmap->width) * s.bitmap->height;
     s.bitmap.reset();
     ++s.generation;
 }

@@ -16,6 +16,9 @@ constexpr int32_t kBitmapHandleBase = 9000;
 // The most bytes one bitmap may take: a picture larger than any screen many times over, and
 // small enough that an absurd request fails at once instead of exhausting the machine.
 constexpr uint64_t kBitmapMaxBytes = uint64_t{64} << 20;
+// And all bitmaps together: room for a hundred full-screen pictures many times over, while
+// a script that allocates in a loop is refused long before the machine runs short.
+constexpr uint64_t kBitmapsMaxBytes = uint64_t{512} << 20;
 
 struct KorvaBlockFree {
     void operator()(uint8_t* block) const { KorvaFree(block); }

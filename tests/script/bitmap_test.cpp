@@ -66,6 +66,16 @@ TEST(Bitmaps, TheTableHolds128) {
     EXPECT_EQ(VarGet("W"), "3");
 }
 
+TEST(Bitmaps, AllBitmapsTogetherHaveALimit) {
+    // 8 of 64 MiB fill the 512 MiB the bitmaps may take; freeing one makes room again.
+    RunOk("VARSET N 0\n:more\nBITMAPALLOC B 8192 8192\nIF B = 0 GOTO 'full'\n"
+          "COMPUTE N = N + 1\nGOTO 'more'\n:full\nBITMAPALLOC SMALL 1 1\n"
+          "VARSET F 9003\nBITMAPFREE F\nBITMAPALLOC AGAIN 8192 8192\n");
+    EXPECT_EQ(VarGet("N"), "8");
+    EXPECT_EQ(VarGet("SMALL"), "0");
+    EXPECT_EQ(VarGet("AGAIN"), "9003");
+}
+
 TEST(Bitmaps, FreeTakesAVariableAndUnsetsIt) {
     RunOk("BITMAPALLOC B 4 3\nBITMAPWIDTH W B\nBITMAPHEIGHT H B\nVARSET C B\nBITMAPFREE B\n");
     EXPECT_EQ(VarGet("W"), "4");
