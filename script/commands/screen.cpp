@@ -200,7 +200,8 @@ void Cmd_SCREENFADEOUTCLEAR() {
 }
 
 void Cmd_SCREENFADESPEED() {
-    Screen().fadeStepMs = uint32_t(NeedNumber());
+    // A negative time would read as weeks per step: no waiting is the nearest sense.
+    Screen().fadeStepMs = uint32_t(std::max(NeedNumber(), 0));
 }
 
 void Cmd_SCREENFORCEPALETTEZEROBLACK() {

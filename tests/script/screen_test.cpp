@@ -76,6 +76,12 @@ TEST(Screen, InquiriesWithAndWithoutAWindow) {
     EXPECT_EQ(VarGet("F"), "1");
 }
 
+TEST(Screen, VarListNeedsOnlyAWindow) {
+    const auto outcome = RunScript("SCREENGRAPHICS R 8 8\nVARSET A 'x y'\nVARLIST\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_NE(outcome.out.find("A=x y\n"), std::string::npos) << outcome.out;
+}
+
 TEST(Screen, ZeroDimensionStops) {
     for (const char* line : {"SCREENGRAPHICS R 0 200", "SCREENGRAPHICS R 320 0"}) {
         const auto outcome = RunScript(std::string(line) + "\n");
@@ -312,6 +318,7 @@ TEST(Screen, FadesFollowTheStepTime) {
         {"SCREENFADEOUTCLEAR 0", 16 * 15},
         {"SCREENFADESPEED 5\nSCREENFADEOUTCLEAR 0", 16 * 5},
         {"SCREENFADESPEED 0\nSCREENFADEOUTCLEAR 0", 0},
+        {"SCREENFADESPEED -1\nSCREENFADEOUTCLEAR 0", 0},
         {"BITMAPALLOC B 1 1\nBITMAPGETPALETTE B\nBITMAPFADEINPALETTE B", 16 * 15},
         // Without a palette there is nothing to fade to.
         {"BITMAPALLOC B 1 1\nBITMAPFADEINPALETTE B", 0},
