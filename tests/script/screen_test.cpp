@@ -398,7 +398,9 @@ TEST(Screen, AutoPauseHoldsTheScriptWhileTheWindowIsInTheBackground) {
     platform::UseVirtualClock(100000);
     platform::headless::After(10, [] { platform::headless::Focus(false); });
     platform::headless::After(510, [] { platform::headless::Focus(true); });
-    RunOk("SCREENGRAPHICS R 8 8\nSYSTEMTIMER T0\nDELAY 20\nSYSTEMTIMER T1\nCOMPUTE D = T1 - T0\n");
+    // (The wait at the end lets the focus come back before the next test.)
+    RunOk("SCREENGRAPHICS R 8 8\nSYSTEMTIMER T0\nDELAY 20\nSYSTEMTIMER T1\n"
+          "COMPUTE D = T1 - T0\nDELAY 600\n");
     EXPECT_LT(ToNumber(VarGet("D")), 40);
 }
 
