@@ -376,6 +376,18 @@ TEST(Screen, WindowSettingsBeforeTheWindow) {
     }
 }
 
+TEST(Screen, AClosedWindowEndsThePause) {
+    // Nobody brings the window back; the close box (the idle headless user's last act)
+    // reaches the script instead of holding it for ever.
+    platform::UseVirtualClock(100000);
+    platform::headless::After(10, [] { platform::headless::Focus(false); });
+    RunOk("SCREENWINDOWAUTOPAUSE 1\nSCREENGRAPHICS R 8 8\nDELAY 20\nVARSET AFTER 1\n");
+    EXPECT_EQ(VarGet("AFTER"), "1");
+    EXPECT_TRUE(KorvaDisplayKeyWaiting());
+    // The key queue outlives the window; the next test starts with it empty.
+    while (KorvaDisplayKeyWaiting()) KorvaDisplayGetKey();
+}
+
 TEST(Screen, WindowTitleAndPosition) {
     RunOk("SCREENWINDOWTITLE 'Before'\nSCREENWINDOWPOS 40 30\nSCREENGRAPHICS R 64 48\n"
           "SCREENWINDOWTITLE 'After'\nSCREENWINDOWPOS 100 50\n");
