@@ -41,6 +41,18 @@ bool HasByteLookup() {
 #endif
 }
 
+bool HasWideVectors() {
+#if defined(__x86_64__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace korva
 
 extern "C" uint32_t KorvaUseMMX(uint32_t mode) {

@@ -14,4 +14,8 @@ int SimdLevel();
 // consulted where SimdLevel() is 2.
 bool HasByteLookup();
 
+// True when the processor has 32-byte integer registers (AVX2); the keyed copy cores then
+// work on 32 pixels at a time. Only consulted where SimdLevel() is 2.
+bool HasWideVectors();
+
 } // namespace korva

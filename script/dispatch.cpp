@@ -8,6 +8,8 @@
 #include "display/korva_display.h"
 #include "file_slots.h"
 #include "platform/stop_signals.h"
+#include "platform/input.h"
+#include "screen_state.h"
 #include "state.h"
 
 namespace korva::script {
@@ -105,6 +107,24 @@ bool FileSlotInUse(int slot) {
     return FileSlot(slot) != nullptr;
 }
 
+// While the window is in the background the script waits, asleep until something happens.
+// A waiting key (in the background only the close box sends one) ends the pause, so that a
+// script told to close is not held until the window comes back; so does the end of the
+// time a step-limited run may wait.
+void AutoPause() {
+    constexpr uint32_t kWaitMs = 10;
+    const uint32_t start = SystemTimer();
+    for (;;) {
+        const KorvaDisplayBuffer* b = ScreenBuffer();
+        if (!b || KorvaDisplayHasFocus(b) || KorvaDisplayKeyWaiting()) return;
+        if (platform::StopSignal() != 0) throw ScriptAbort{};
+        if (g.stepLimit != 0 && SystemTimer() - start >= kLimitedWaitMs) return;
+        platform::WaitEvents(kWaitMs);
+        KorvaDisplayPumpMessages();
+        KorvaSoundService();
+    }
+}
+
 } // namespace
 
 void ServiceAfterCommand() {
@@ -113,6 +133,7 @@ void ServiceAfterCommand() {
     KorvaSoundService();
     // Asked to end by a signal: the run stops here, its files are closed as after an error.
     if (platform::StopSignal() != 0) throw ScriptAbort{};
+    if (Screen().autoPause) AutoPause();
 }
 
 void RunLevel() {

@@ -108,6 +108,8 @@ const std::string& ProgramPath();
 void WaitUntil(uint32_t t);
 // Milliseconds of the system timer (the platform clock).
 uint32_t SystemTimer();
+// Bytes of memory the system can still give.
+uint64_t AvailableMemory();
 // TEXTBEGIN: the lines after it are kept as written. Each call takes the next one (setting
 // the line counter); End when the TEXTEND line was passed, LevelEnd when the level has no
 // more lines.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bitmaps.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "file_slots.h"
@@ -15,8 +16,11 @@
 #include "platform/stop_signals.h"
 #include "platform/unattended_run.h"
 #include "print_device.h"
+#include "pointer.h"
 #include "program.h"
+#include "screen_state.h"
 #include "state.h"
+#include "text_state.h"
 
 namespace korva::script {
 namespace {
@@ -26,8 +30,6 @@ constexpr const char* kSyntaxText = "  Syntax:  KorvaScr  <Korvane Script[.ss]>"
 constexpr const char* kClosingTitle = "KorvaScript - V3.1i";
 constexpr const char* kClosingText =
     " KorvaScript runs Korvane presentation scripts: videos, pictures, text and sound.";
-// Under a step limit (fuzzing) no wait lasts longer than this.
-constexpr uint32_t kLimitedWaitMs = 10;
 // Virtual time moves in steps of this size, so that sound is serviced along the way.
 constexpr uint32_t kVirtualWaitStepMs = 20;
 // A real wait sleeps at most this long between sound services (a wave buffer holds a
@@ -177,9 +179,14 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     g.labelBase = 0;
     g.records = nullptr;
     g.position = g.end = 0;
+    ResetScreen();
     RandomSeed(SystemTimer());
+    TextReset();
+    TextCursorMove(0, 0);
+    PointerReset();
     KorvaDisplaySetTitle("KorvaScript");
     EndFileCommands();
+    BitmapFreeAll();
     FileSlotCloseAll();
     g.debugSlot = -1;
 
@@ -209,6 +216,10 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
         FileSlotCloseAll();
         g.debugSlot = -1;
         if (KorvaDisplayWindow()) KorvaDisplayClose();
+        TextReset();
+        PointerReset();
+        // Nothing runs after the script, so its pictures go with it.
+        BitmapFreeAll();
     }
     if (syntax) {
         SyntaxBox();

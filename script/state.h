@@ -28,6 +28,8 @@ constexpr size_t kLabelNameMax = 31;
 constexpr int kGosubMax = 64;
 constexpr size_t kScriptNameMax = 127;
 constexpr size_t kCommandLineMax = 127;
+// Under a step limit (fuzzing) no wait lasts longer than this.
+constexpr uint32_t kLimitedWaitMs = 10;
 
 struct Label {
     std::array<char, kLabelNameMax + 1> name{}; // upper case, cut to 31 characters

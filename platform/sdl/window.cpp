@@ -22,6 +22,12 @@ constexpr uint32_t kMaxSide = 16384;
 // A program writing the 320x200 video memory tells nobody; it is shown at this pace.
 constexpr uint32_t kVideoMemoryRefreshMs = 15;
 constexpr uint32_t kLongestWaitMs = 200;
+// Presents reach the screen at most this often while a program keeps drawing: a present
+// never waits for the last one to be shown, so thousands of small drawings stay fast.
+constexpr uint32_t kRenderIntervalMs = 10;
+// A picture not shown yet goes to the screen once the program has drawn nothing for this
+// long (it is waiting), so what it drew last is what the window shows.
+constexpr uint32_t kIdleRenderMs = 1;
 
 class SdlWindowDriver final : public WindowDriver {
   public:
@@ -150,7 +156,11 @@ class SdlWindowDriver final : public WindowDriver {
             surface_.ToXrgb(dirty, upload_.data(), size_t(dirty.Width()));
             SDL_UpdateTexture(texture_, &area, upload_.data(), dirty.Width() * 4);
         }
-        Render();
+        lastUpdate_ = SDL_GetTicks();
+        if (lastUpdate_ - lastRender_ >= kRenderIntervalMs)
+            Render();
+        else
+            renderPending_ = true;
     }
 
     bool LockSurface() override { return true; }
@@ -209,8 +219,20 @@ class SdlWindowDriver final : public WindowDriver {
     bool Poll(Event& event) override {
         if (presenter_.VideoMemory() && SDL_GetTicks() - lastModeRefresh_ >= kVideoMemoryRefreshMs)
             UpdateFullScreen();
+        if (renderPending_) {
+            const uint32_t now = SDL_GetTicks();
+            if (now - lastRender_ >= kRenderIntervalMs || now - lastUpdate_ >= kIdleRenderMs)
+                Render();
+        }
+        // Asking the display server costs far more than a script command; a program that
+        // looks for input after every command asks at most once a millisecond.
+        if (const uint32_t now = SDL_GetTicks(); now != lastPump_) {
+            SDL_PumpEvents();
+            lastPump_ = now;
+        }
         SDL_Event e;
-        while (pending_.empty() && SDL_PollEvent(&e)) {
+        while (pending_.empty() &&
+               SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             std::vector<Event> translated;
             TranslateSdlEvent(e, SDL_GetWindowID(window_), translated);
             for (const Event& t : translated) Note(t);
@@ -228,6 +250,8 @@ class SdlWindowDriver final : public WindowDriver {
         // The video memory of the 320x200 mode is shown at its own pace.
         if (presenter_.VideoMemory()) ms = std::min(ms, kVideoMemoryRefreshMs);
         if (StopSignal() == 0) SDL_WaitEventTimeout(nullptr, int(ms));
+        if (renderPending_) Render();
+        if (pending_.empty()) SDL_WaitEventTimeout(nullptr, int(ms));
     }
 
     void Idle(uint32_t ms) override { Wait(ms); }
@@ -316,6 +340,8 @@ class SdlWindowDriver final : public WindowDriver {
     void Render() {
         Draw();
         SDL_RenderPresent(renderer_);
+        renderPending_ = false;
+        lastRender_ = SDL_GetTicks();
     }
 
     SDL_Window* window_;
@@ -329,6 +355,8 @@ class SdlWindowDriver final : public WindowDriver {
     int32_t placedX_ = 0, placedY_ = 0;
     int32_t cursorCount_ = 0;
     uint32_t lastModeRefresh_ = 0;
+    bool renderPending_ = false;
+    uint32_t lastRender_ = 0, lastUpdate_ = 0, lastPump_ = 0;
     std::vector<uint32_t> upload_;
     std::deque<Event> pending_;
 };

@@ -11,14 +11,8 @@
 
 namespace korva::script {
 
-// No animation, bitmap or script window exists until their commands do.
+// No animation exists until the animation commands do.
 bool AnimationSlotInUse(int) {
-    return false;
-}
-bool BitmapSlotInUse(int) {
-    return false;
-}
-bool ScriptWindowOpen() {
     return false;
 }
 
@@ -101,36 +95,7 @@ void ReadParam(std::string_view kind) {
     X(ANIMATIONTOSCREEN, "anim x y") \
     X(ANIMATIONTRACKS, "n") \
     X(ANIMATIONWIDTH, "var anim") \
-    X(BITMAPALLOC, "var n n") \
-    X(BITMAPBOX, "bmp n n n n n") \
-    X(BITMAPCHANGECOLOR, "bmp n n") \
-    X(BITMAPCLEAR, "bmp n") \
-    X(BITMAPFADEINPALETTE, "bmp") \
-    X(BITMAPFILLEDBOX, "bmp n n n n n") \
-    X(BITMAPFREE, "var") \
-    X(BITMAPFROMSCREEN, "bmp x y") \
-    X(BITMAPGETBRIGHTESTPALETTEINDEX, "var bmp") \
-    X(BITMAPGETDARKESTPALETTEINDEX, "var bmp") \
-    X(BITMAPGETPALETTE, "bmp") \
-    X(BITMAPGETPALETTEVALUE, "var bmp n") \
-    X(BITMAPGETPIXEL, "var bmp n n") \
-    X(BITMAPHEIGHT, "var bmp") \
-    X(BITMAPLINE, "bmp n n n n n") \
-    X(BITMAPLIST, "") \
-    X(BITMAPPALETTETOPALETTE, "bmp bmp") \
-    X(BITMAPSETPALETTE, "bmp") \
-    X(BITMAPSETPALETTEVALUE, "bmp n n") \
-    X(BITMAPSETPIXEL, "bmp n n n") \
     X(BITMAPTEXT, "bmp n n v") \
-    X(BITMAPTOBITMAP, "bmp bmp n n") \
-    X(BITMAPTOBITMAPMASK, "bmp bmp bmp n n n") \
-    X(BITMAPTOBITMAPMERGE, "bmp bmp bmp n n n") \
-    X(BITMAPTOBITMAPTRANS, "bmp bmp n n n") \
-    X(BITMAPTOSCREEN, "bmp x y") \
-    X(BITMAPTOSCREENMASK, "bmp bmp x y n") \
-    X(BITMAPTOSCREENMERGE, "bmp bmp x y n") \
-    X(BITMAPTOSCREENTRANS, "bmp x y n") \
-    X(BITMAPWIDTH, "var bmp") \
     X(INPUTCHAR, "var") \
     X(INPUTCHARORDELAY, "var n") \
     X(INPUTMSGWIN, "var n n n v") \
@@ -147,32 +112,6 @@ void ReadParam(std::string_view kind) {
     X(MOUSESETXY, "x y") \
     X(MOUSEX, "var") \
     X(MOUSEY, "var") \
-    X(SCREENADJUSTXY, "n n") \
-    X(SCREENBOX, "x y n n n") \
-    X(SCREENCLEAR, "n") \
-    X(SCREENFADEOUTCLEAR, "n") \
-    X(SCREENFADESPEED, "n") \
-    X(SCREENFILLEDBOX, "x y n n n") \
-    X(SCREENFORCEPALETTEZEROBLACK, "n") \
-    X(SCREENGETBRIGHTESTPALETTEINDEX, "var") \
-    X(SCREENGETDARKESTPALETTEINDEX, "var") \
-    X(SCREENGETPIXEL, "var x y") \
-    X(SCREENGRAPHICS, "var n n") \
-    X(SCREENHEIGHT, "var") \
-    X(SCREENINFO, "var") \
-    X(SCREENLINE, "x y x y n") \
-    X(SCREENPALETTELOCK, "n n n") \
-    X(SCREENSETPIXEL, "x y n") \
-    X(SCREENSETTINGS, "n") \
-    X(SCREENTEXT, "") \
-    X(SCREENWIDTH, "var") \
-    X(SCREENWINDOWAUTOPAUSE, "n") \
-    X(SCREENWINDOWBORDER, "n") \
-    X(SCREENWINDOWHASFOCUS, "var") \
-    X(SCREENWINDOWHPAL, "var") \
-    X(SCREENWINDOWHWND, "var") \
-    X(SCREENWINDOWPOS, "n n") \
-    X(SCREENWINDOWTITLE, "v") \
     X(TEXT, "v") \
     X(TEXTBACKCOLOR, "n") \
     X(TEXTBEGIN, "") \

@@ -21,20 +21,18 @@ TEST(NotYet, ChecksParametersThenStops) {
     } cases[] = {
         // Well-formed: the report quotes the command.
         {"TEXTSETXY 440 100", std::string(kNotYet) + "TEXTSETXY 440 100"},
-        {"SCREENTEXT", std::string(kNotYet) + "SCREENTEXT"},
         {"MOUSEPOP", std::string(kNotYet) + "MOUSEPOP"},
         {"MOUSEADD 'a' 1 2 3 4 0", kNotYet},              // bmp0 takes 0
         {"ANIMATIONLOADTOBITMAP 'f.krv' A B C", kNotYet}, // repeated names
         {"VARSET A 1; TEXTCOLOR 3", std::string(kNotYet) + "TEXTCOLOR 3"},
         // Malformed: the check of the parameter comes first.
         {"TEXTSETXY 440", "Needed a number in command:"},
-        {"BITMAPFREE", "Needed a variable in command:"},
         {"MOUSEREMOVE ''", "Needed a non-empty parameter in command:"},
         {"TEXT", "Needed a parameter in command:"},
-        {"SCREENCLEAR 'red'", "Needed a number in command:"},
+        {"TEXTCOLOR 'red'", "Needed a number in command:"},
         {"ANIMATIONCLOSE 3000", "Bad animation parameter:"},
-        {"BITMAPTOSCREEN 9000 1 1", "Bad frame parameter:"},
-        {"BITMAPTOSCREEN 8999 1 1", "Bad frame parameter:"},
+        {"BITMAPTEXT 9000 1 1 'x'", "Bad frame parameter:"},
+        {"BITMAPTEXT 8999 1 1 'x'", "Bad frame parameter:"},
         {"MOUSEADD 'a' 1 2 3 4 9128", "Bad frame parameter:"},
         {"ANIMATIONLOADTOBITMAP 'f.krv' A 'b'", "Needed a variable in command:"},
     };
@@ -47,12 +45,8 @@ TEST(NotYet, ChecksParametersThenStops) {
     }
 }
 
-TEST(NotYet, NoObjectsOrWindowExist) {
-    for (int slot : {0, 31, 127}) {
-        EXPECT_FALSE(AnimationSlotInUse(slot));
-        EXPECT_FALSE(BitmapSlotInUse(slot));
-    }
-    EXPECT_FALSE(ScriptWindowOpen());
+TEST(NotYet, NoAnimationsExist) {
+    for (int slot : {0, 31}) EXPECT_FALSE(AnimationSlotInUse(slot));
 }
 
 } // namespace
