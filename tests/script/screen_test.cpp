@@ -379,6 +379,7 @@ TEST(Screen, WindowSettingsBeforeTheWindow) {
 TEST(Screen, AClosedWindowEndsThePause) {
     // Nobody brings the window back; the close box (the idle headless user's last act)
     // reaches the script instead of holding it for ever.
+    platform::headless::Use(); // the scripted user needs the headless window system running
     platform::UseVirtualClock(100000);
     platform::headless::After(10, [] { platform::headless::Focus(false); });
     RunOk("SCREENWINDOWAUTOPAUSE 1\nSCREENGRAPHICS R 8 8\nDELAY 20\nVARSET AFTER 1\n");
@@ -399,6 +400,7 @@ TEST(Screen, WindowTitleAndPosition) {
 }
 
 TEST(Screen, AutoPauseHoldsTheScriptWhileTheWindowIsInTheBackground) {
+    platform::headless::Use();
     platform::UseVirtualClock(100000);
     // The focus goes 10 ms after the start and comes back 500 ms later.
     platform::headless::After(10, [] { platform::headless::Focus(false); });
