@@ -116,6 +116,53 @@ TEST_F(Unattended, ScriptWaitsTakeNoWallTimeAndTwoRunsTraceAlike) {
     EXPECT_EQ(traces[0], traces[1]);
 }
 
+TEST_F(Unattended, ScriptScreenshotIsThePictureDrawnAndRunsRepeat) {
+    Write(folder_ / "pic.ss", "DEBUGFILE 'pic.txt'\n"
+                              "SCREENGRAPHICS OK 64 48\n"
+                              "BITMAPALLOC P 1 1\n"
+                              "BITMAPSETPALETTEVALUE P 1 255\n"      // red
+                              "BITMAPSETPALETTEVALUE P 2 16711680\n" // blue
+                              "BITMAPSETPALETTEVALUE P 3 65280\n"    // green
+                              "BITMAPSETPALETTE P\n"
+                              "SCREENCLEAR 1\n"
+                              "SCREENFILLEDBOX 8 4 20 10 2\n"
+                              "SCREENLINE 0 47 63 47 3\n"
+                              "SCREENSETPIXEL 63 0 2\n"
+                              "RANDOM R 1000\n"
+                              "SYSTEMTIMER T\n"
+                              "DELAY 2500\n");
+    // Someone presses keys while it waits; the window is closed at the end.
+    Write(folder_ / "keys.txt", "at 300\nkey a\nat 1200\nkey ESCAPE\n");
+    std::vector<uint8_t> expected(64 * 48 * 3);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            int colour = 1;
+            if (x >= 8 && x < 28 && y >= 4 && y < 14) colour = 2;
+            if (y == 47) colour = 3;
+            if (x == 63 && y == 0) colour = 2;
+            uint8_t* p = &expected[size_t(y * 64 + x) * 3];
+            p[0] = colour == 1 ? 255 : 0;
+            p[1] = colour == 3 ? 255 : 0;
+            p[2] = colour == 2 ? 255 : 0;
+        }
+    std::string shots[2], traces[2];
+    for (int run = 0; run < 2; ++run) {
+        const test::ProgramRun r =
+            test::RunHeadless("cd " + folder_.path().string() + " && " + KORVASCRIPT_PATH +
+                              " --input keys.txt --virtual-clock --screenshot shot.png pic.ss");
+        EXPECT_EQ(r.status, 0);
+        const tools::PngPicture shot = tools::ReadPng(folder_ / "shot.png");
+        EXPECT_EQ(shot.width, 64u);
+        EXPECT_EQ(shot.height, 48u);
+        EXPECT_TRUE(shot.pixels == expected) << "the screenshot is not the picture drawn";
+        shots[run] = Read(folder_ / "shot.png");
+        traces[run] = Read(folder_ / "pic.txt");
+    }
+    EXPECT_EQ(shots[0], shots[1]);
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_NE(traces[0].find("***T=\"100000\""), std::string::npos) << traces[0];
+}
+
 TEST_F(Unattended, BadInputLineStopsBeforeAnythingRuns) {
     Write(folder_ / "bad.txt", "# keys\nkey SPACE\nkey PAUSE\n");
     Write(folder_ / "made.ss", "DEBUGFILE 'made.txt'\n");
