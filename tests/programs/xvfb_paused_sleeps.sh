@@ -9,17 +9,12 @@ if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   echo "xvfb-run or xdotool is missing"
   exit 77
 fi
+export XVFB_WINDOW="$(dirname "$0")/xvfb_window.sh"
 exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   SDL_AUDIODRIVER=dummy KORVANE_CLOSINGBOX=0 "$0" /L "$1" &
   pid=$!
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --name "^KorvaPlay$" 2>/dev/null | head -n 1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  if [ -z "$win" ]; then kill $pid; wait $pid; echo "no window appeared"; exit 1; fi
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1
+  . "$XVFB_WINDOW"
+  find_window KorvaPlay $pid || exit 1
   sleep 1
   xdotool key --window "$win" space
   sleep 1

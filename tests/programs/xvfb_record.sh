@@ -5,23 +5,18 @@
 set -u
 player=$1
 video=$2
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
-  echo "xvfb-run, xdotool or xwininfo is missing"
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "xvfb-run or xdotool is missing"
   exit 77
 fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+export XVFB_WINDOW="$(dirname "$0")/xvfb_window.sh"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  SDL_AUDIODRIVER=dummy "$0" --record "$2/rec.txt" --screenshot "$2/live.png" /S "$1" >"$2/live.out" &
+  SDL_AUDIODRIVER=dummy KORVANE_CLOSINGBOX=0 "$0" --record "$2/rec.txt" --screenshot "$2/live.png" /S "$1" >"$2/live.out" &
   pid=$!
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --name "^KorvaPlay$" 2>/dev/null | head -n 1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  if [ -z "$win" ]; then kill $pid; echo "no window appeared"; exit 1; fi
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1
+  . "$XVFB_WINDOW"
+  find_window KorvaPlay $pid || exit 1
   sleep 1
   xdotool key --window "$win" space
   sleep 0.5
@@ -32,10 +27,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool key --window "$win" Escape
   for _ in $(seq 1 50); do
     kill -0 $pid 2>/dev/null || break
-    box=$(xwininfo -root -tree | awk "/\"(KorvaPlay - V|Korvane Summary)/ {print \$1}" | head -n 1)
-    [ -n "$box" ] && xdotool windowfocus "$box" >/dev/null 2>&1
-    xdotool key Return >/dev/null 2>&1
-    sleep 0.2
+    sleep 0.1
   done
   if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after Escape"; exit 1; fi
   wait $pid
