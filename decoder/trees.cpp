@@ -79,7 +79,6 @@ KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]) {
     const uint64_t bytes = sizeof(KorvaTrees) + (4 + 1) * lookEntries + 4 * nodeEntries;
     auto* block = static_cast<uint8_t*>(RecordAlloc(k, uint32_t(bytes)));
     if (!block) return nullptr;
-    std::memset(block, 0, bytes);
     auto* trees = new (block) KorvaTrees();
     trees->bytes = uint32_t(bytes);
     static_assert(sizeof(KorvaTrees) % 4 == 0);
@@ -102,7 +101,12 @@ KorvaTrees* AllocateTrees(Korva* k, const uint32_t sizes[4]) {
         b.room = b.headerEntries + 3;
         b.nodes = nodes;
         nodes += b.room;
+        // Second-level tables are written whole before they are read, so only the first
+        // level starts cleared: clearing all of them cost more than reading the trees.
+        std::memset(b.tableLeaf, 0, sizeof(uint32_t) << b.tableBits);
+        std::memset(b.tableUse, 0, size_t{1} << b.tableBits);
     }
+    std::memset(trees->tree[0].nodes, 0, 4 * nodeEntries);
     return trees;
 }
 

@@ -74,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (uint64_t(k->Width) * k->Height <= kMaxPixels) {
             const uint32_t format = size > 102 ? (data[102] & 1) | kFormats[data[102] >> 1 & 3] : 0;
             const uint32_t pitch = (k->Width + 8) * (format & KORVA_OUTPUT_16BIT_MASK ? 2 : 1);
-            std::vector<uint8_t> picture(size_t(pitch) * (k->Height + 3));
+            // Kept from input to input: clearing a fresh picture each time cost more than
+            // decoding into it, and what is left in it steers nothing.
+            static std::vector<uint8_t> picture;
+            if (picture.size() < size_t(pitch) * (k->Height + 3))
+                picture.resize(size_t(pitch) * (k->Height + 3));
             if (KorvaSetOutput(k, 3, 1, pitch, k->Height + 3, picture.data(), format)) {
                 const uint32_t frames = k->Frames < 64 ? k->Frames : 64;
                 const uint64_t pixels = std::max<uint64_t>(uint64_t(k->Width) * k->Height, 1);
