@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/headless/screen.h"
 #include "script/file_slots.h"
 #include "script/program.h"
 
@@ -91,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.stepLimit = 2000;
     options.closingBox = false;
     korva::script::RunCommandLine("main.ss", options);
+    // The boxes the run showed are not needed again.
+    korva::platform::headless::ForgetBoxes();
     // Corpus paths given relative to where the run started must keep working.
     if (::chdir(startFolder.c_str()) != 0) std::abort();
     return 0;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace korva::platform {
 
@@ -29,5 +30,15 @@ size_t FileWrite(int fd, const void* source, size_t n);
 uint64_t FileWriteTime(int fd);
 // Sets the last-access and last-write times (there is no creation time to set here).
 bool FileSetTimes(int fd, uint64_t ticks);
+
+// Creates a new file with a unique name in the folder `dir` for reading and writing, visible
+// to its owner only; its descriptor (and `path`), or -1.
+int FileCreateUnique(const std::string& dir, std::string& path);
+// Writes the file's data out to the device; false when that failed.
+bool FileSync(int fd);
+
+// Renames or moves `from` to `to` within one file system, refusing when `to` exists (unless
+// both name the same file, as a change of case does): false when nothing was moved.
+bool FileMoveNoReplace(const char* from, const char* to);
 
 } // namespace korva::platform

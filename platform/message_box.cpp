@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/input_recorder.h"
 #include "platform/window_driver.h"
 
 namespace korva::platform {
@@ -21,7 +22,9 @@ Answer MessageBox(const char* title, const char* text, Buttons buttons, BoxIcon 
     const std::string plainTitle = PlainLines(title), plainText = PlainLines(text);
     std::fprintf(stderr, "%s: %s\n", plainTitle.c_str(), plainText.c_str());
     std::fflush(stderr);
-    return Driver().Box(plainTitle.c_str(), plainText.c_str(), buttons, icon);
+    const Answer answer = Driver().Box(plainTitle.c_str(), plainText.c_str(), buttons, icon);
+    RecordAnswer(buttons, answer);
+    return answer;
 }
 
 } // namespace korva::platform

@@ -11,6 +11,10 @@ namespace korva::platform {
 // (key in capitals) overrides the file. Returns `fallback` when neither is set.
 int32_t ProfileInt(const char* section, const char* key, int32_t fallback);
 
+// Text of `key` in `[section]` of korvane.ini (blanks around it removed); `fallback` when
+// the key is not there. An empty value is a value.
+std::string ProfileString(const char* section, const char* key, const std::string& fallback);
+
 // Path of the settings file that ProfileInt reads.
 std::string ProfilePath();
 

@@ -63,6 +63,11 @@ void SoundOutputStop() {
     output.kind = SoundOutputKind::None;
 }
 
+uint32_t SoundOutputRate() {
+    Output& output = TheOutput();
+    return output.kind == SoundOutputKind::None ? 0 : output.mixer.OutputRate();
+}
+
 uint64_t SoundOutputFramesMixed() {
     return TheOutput().mixer.FramesMixed();
 }

@@ -71,6 +71,9 @@ void LoopSetPosition(int channel, uint32_t offset);
 uint32_t LoopPlayCursor(int channel);
 void LoopClose(int channel);
 
+// Frames per second of the running output (0 when none runs).
+uint32_t SoundOutputRate();
+
 // Output frames (int16 stereo, 4 bytes each) mixed since the output started, silence
 // included, for tests and statistics.
 uint64_t SoundOutputFramesMixed();

@@ -161,5 +161,14 @@ struct Image {
     std::vector<uint8_t> rgb;
 };
 Image CaptureWindow();
+// Pictures the program has shown in the window or the full-screen mode so far (headless,
+// the count that an input file's "frame" waits for).
+uint32_t PicturesShown();
+// From now on the window's last picture is kept when it is destroyed, so that
+// LastPicture can give it after the program closed its window.
+void KeepLastPicture();
+// What the window shows now or, without a window, what it showed when it was last
+// destroyed; empty when there is neither.
+Image LastPicture();
 
 } // namespace korva::platform

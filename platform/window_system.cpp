@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/headless/screen.h"
+#include "platform/input_recorder.h"
 #include "platform/sdl/window.h"
 #include "platform/window_driver.h"
 
@@ -15,6 +16,16 @@ namespace {
 std::unique_ptr<WindowDriver>& Slot() {
     static std::unique_ptr<WindowDriver> driver;
     return driver;
+}
+
+struct KeptPicture {
+    bool keep = false;
+    Image picture;
+    uint32_t shown = 0; // pictures the program has shown
+};
+KeptPicture& LastKept() {
+    static KeptPicture kept;
+    return kept;
 }
 
 bool HeadlessForcedByEnvironment() {
@@ -92,6 +103,10 @@ bool WindowCreate(const char* title, const WindowStyle& style) {
 }
 
 void WindowDestroy() {
+    if (LastKept().keep) {
+        Image shown = Driver().Capture();
+        if (!shown.rgb.empty()) LastKept().picture = std::move(shown);
+    }
     Driver().Destroy();
 }
 
@@ -130,6 +145,7 @@ void FillBlack(const Rect& part) {
 }
 
 void WindowUpdate() {
+    ++LastKept().shown;
     Driver().Update();
 }
 
@@ -149,6 +165,7 @@ bool SurfaceLockAll(SurfaceLock& lock) {
 void SurfaceUnlock(const Rect& touched) {
     WindowDriver& driver = Driver();
     driver.Surface().MarkDirty(touched);
+    ++LastKept().shown;
     driver.Update();
 }
 
@@ -162,6 +179,7 @@ void FullScreenSetPalette(const std::array<Rgb, 256>& colours) {
     WindowDriver& driver = Driver();
     if (!driver.Presenter().on()) return;
     driver.Presenter().SetPalette(colours);
+    ++LastKept().shown;
     driver.UpdateFullScreen();
 }
 
@@ -169,6 +187,7 @@ void FullScreenDraw(const Picture& picture) {
     WindowDriver& driver = Driver();
     if (!driver.Presenter().on()) return;
     driver.Presenter().Draw(picture);
+    ++LastKept().shown;
     driver.UpdateFullScreen();
 }
 
@@ -188,8 +207,26 @@ Image CaptureWindow() {
     return Driver().Capture();
 }
 
+uint32_t PicturesShown() {
+    return LastKept().shown;
+}
+
+void KeepLastPicture() {
+    LastKept().keep = true;
+}
+
+Image LastPicture() {
+    if (Slot() && Driver().State().exists) {
+        Image shown = Driver().Capture();
+        if (!shown.rgb.empty()) return shown;
+    }
+    return LastKept().picture;
+}
+
 bool PollEvent(Event& event) {
-    return Driver().Poll(event);
+    if (!Driver().Poll(event)) return false;
+    RecordEvent(event);
+    return true;
 }
 
 void WaitEvents(uint32_t ms) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/unattended_run.h"
 #include "player/names.h"
 #include "player/playback.h"
 #include "player/switches.h"
@@ -11,7 +12,18 @@
 int main(int argc, char** argv) {
     using namespace korva::player;
     std::vector<std::string> words;
+    korva::platform::UnattendedOptions unattended;
     for (int i = 1; i < argc; ++i) {
+        std::string error;
+        switch (korva::platform::TakeUnattendedOption(argc, argv, i, unattended, error)) {
+        case korva::platform::OptionTaken::Yes:
+            continue;
+        case korva::platform::OptionTaken::Bad:
+            std::fprintf(stderr, "korvaplay: %s\n", error.c_str());
+            return 2;
+        case korva::platform::OptionTaken::No:
+            break;
+        }
         if (std::strcmp(argv[i], "--help") == 0) {
             std::printf("%s\n\n", UsageTitle());
             for (const std::string& text = UsageText(); char c : text)
@@ -19,7 +31,9 @@ int main(int argc, char** argv) {
             std::printf(
                 "\n\nNames are paths; a name without an extension gets \".Krv\".\n"
                 "Keys: Space pauses, Enter steps while paused, \".\" skips to the next video,\n"
-                "Escape quits. KORVANE_HEADLESS=1 plays without a window or sound device.\n");
+                "Escape quits. KORVANE_HEADLESS=1 plays without a window or sound device.\n\n"
+                "Runs without a person:\n%s",
+                korva::platform::UnattendedHelp());
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -28,6 +42,14 @@ int main(int argc, char** argv) {
         }
         words.push_back(argv[i]);
     }
+    std::string error;
+    if (!korva::platform::UnattendedBegin(unattended, error)) {
+        std::fprintf(stderr, "korvaplay: %s\n", error.c_str());
+        return 2;
+    }
     Settings settings;
-    return int(PlayVideos(SplitArguments(words), settings, argc > 0 ? argv[0] : "korvaplay"));
+    const int status =
+        int(PlayVideos(SplitArguments(words), settings, argc > 0 ? argv[0] : "korvaplay"));
+    korva::platform::UnattendedEnd();
+    return status;
 }

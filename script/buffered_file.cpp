@@ -84,6 +84,11 @@ BufferedFile* BufferedFileCreate(const char* name, uint32_t bufferSize) {
     return NewFile(pf::FileCreate(name), name, bufferSize, true);
 }
 
+BufferedFile* BufferedFileAdopt(int descriptor, const char* name, uint32_t bufferSize) {
+    if (!name) return nullptr;
+    return NewFile(descriptor, name, bufferSize, true);
+}
+
 void BufferedFileClose(BufferedFile* f) {
     if (!f) return;
     if (IsOpen(f)) {

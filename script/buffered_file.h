@@ -25,6 +25,8 @@ struct BufferedFile {
 BufferedFile* BufferedFileOpen(const char* name, uint32_t bufferSize, bool readWrite);
 // Creates or truncates a file for reading and writing; null on failure.
 BufferedFile* BufferedFileCreate(const char* name, uint32_t bufferSize);
+// Takes over an open descriptor (a pipe, say) in write mode; null for -1.
+BufferedFile* BufferedFileAdopt(int descriptor, const char* name, uint32_t bufferSize);
 // Writes out what is buffered, closes and frees. Null is ignored.
 void BufferedFileClose(BufferedFile* f);
 

@@ -13,12 +13,22 @@ namespace {
 constexpr uint32_t kSlotBuffer = 3072;
 
 std::array<BufferedFile*, kFileSlots> slots{};
+std::array<uint64_t, kFileSlots> serials{};
+uint64_t lastSerial = 0;
 std::string sandbox;
 
 } // namespace
 
 void SetFileSandbox(const std::string& root) {
     sandbox = root;
+}
+
+const std::string& FileSandbox() {
+    return sandbox;
+}
+
+bool InsideSandbox(const std::string& path) {
+    return sandbox.empty() || platform::PathInside(path, sandbox);
 }
 
 std::string ResolveFileName(const char* name, bool creating) {
@@ -44,6 +54,20 @@ int FileSlotOpen(const char* name, int mode) {
     // Listings show the name as the script gave it.
     f->Name.assign(name, std::min<size_t>(std::strlen(name), 127));
     slots[slot] = f;
+    serials[slot] = ++lastSerial;
+    return slot;
+}
+
+int FileSlotAdopt(BufferedFile* file) {
+    if (!file) return kNoSlot;
+    int slot = 0;
+    while (slot < kFileSlots && slots[slot]) ++slot;
+    if (slot == kFileSlots) {
+        BufferedFileClose(file);
+        return kNoSlot;
+    }
+    slots[slot] = file;
+    serials[slot] = ++lastSerial;
     return slot;
 }
 
@@ -55,6 +79,10 @@ void FileSlotClose(int slot) {
 
 void FileSlotCloseAll() {
     for (int slot = 0; slot < kFileSlots; ++slot) FileSlotClose(slot);
+}
+
+uint64_t FileSlotSerial(int slot) {
+    return FileSlot(slot) ? serials[size_t(slot)] : 0;
 }
 
 BufferedFile* FileSlot(int slot) {

@@ -125,6 +125,91 @@ void Cmd_BITMAPTOSCREENMERGE();
 void Cmd_BITMAPTOSCREENTRANS();
 void Cmd_BITMAPWIDTH();
 
+// Files: commands/files.cpp
+void Cmd_FILEAPPEND();
+void Cmd_FILECLOSE();
+void Cmd_FILECOPY();
+void Cmd_FILECREATE();
+void Cmd_FILEDELETE();
+void Cmd_FILEEOF();
+void Cmd_FILEEXISTS();
+void Cmd_FILEFIND();
+void Cmd_FILEFINDNEXT();
+void Cmd_FILEFULLPATH();
+void Cmd_FILEGETATTRIB();
+void Cmd_FILELIST();
+void Cmd_FILEOPEN();
+void Cmd_FILEPIECES();
+void Cmd_FILEREAD();
+void Cmd_FILERENAME();
+void Cmd_FILESETATTRIB();
+void Cmd_FILESIZE();
+void Cmd_FILETEMP();
+void Cmd_FILEWRITE();
+
+// Directories: commands/directories.cpp
+void Cmd_DIRCHANGE();
+void Cmd_DIRCURRENT();
+void Cmd_DIREXISTS();
+void Cmd_DIRMAKE();
+void Cmd_DIRREMOVE();
+
+// Drives: commands/drives.cpp
+void Cmd_DRIVEAVAIL();
+void Cmd_DRIVESIZE();
+void Cmd_FILECDROM();
+void Cmd_FILEREMOTE();
+void Cmd_FILEREMOVABLE();
+
+// Programs and the environment: commands/programs.cpp
+void Cmd_ENVGET();
+void Cmd_ENVSET();
+void Cmd_EXECUTE();
+
+// Printing: commands/printing.cpp
+void Cmd_PRINTBEGIN();
+void Cmd_PRINTEND();
+void Cmd_PRINTPAGEADV();
+
+// Multimedia command strings: commands/mci.cpp
+void Cmd_MCISENDSTRING();
+
+// Speaker tone: commands/sound.cpp
+void Cmd_SOUND();
+
+// Text and fonts: commands/text.cpp
+void Cmd_BITMAPTEXT();
+void Cmd_TEXT();
+void Cmd_TEXTBACKCOLOR();
+void Cmd_TEXTBEGIN();
+void Cmd_TEXTCOLOR();
+void Cmd_TEXTFONTFROMBITMAP();
+void Cmd_TEXTNOCR();
+void Cmd_TEXTSETXY();
+void Cmd_TEXTTRANSCOLOR();
+void Cmd_TEXTX();
+void Cmd_TEXTY();
+
+// Keyboard and typed input: commands/input.cpp
+void Cmd_INPUTCHAR();
+void Cmd_INPUTCHARORDELAY();
+void Cmd_INPUTMSGWIN();
+void Cmd_INPUTSTR();
+void Cmd_INPUTSTRWIN();
+
+// Mouse areas and the pointer: commands/mouse.cpp
+void Cmd_MOUSEADD();
+void Cmd_MOUSEAREA();
+void Cmd_MOUSEMODE();
+void Cmd_MOUSEPOP();
+void Cmd_MOUSEPRESENT();
+void Cmd_MOUSEPUSHANDREMOVEALL();
+void Cmd_MOUSEREMOVE();
+void Cmd_MOUSEREMOVEALL();
+void Cmd_MOUSESETXY();
+void Cmd_MOUSEX();
+void Cmd_MOUSEY();
+
 // Not available yet (they read their parameters, then stop the script): commands/not_yet.cpp
 void Cmd_ANIMATIONADVANCE();
 void Cmd_ANIMATIONADVANCENOPALETTE();
@@ -143,70 +228,5 @@ void Cmd_ANIMATIONTOBITMAP();
 void Cmd_ANIMATIONTOSCREEN();
 void Cmd_ANIMATIONTRACKS();
 void Cmd_ANIMATIONWIDTH();
-void Cmd_BITMAPTEXT();
-void Cmd_DIRCHANGE();
-void Cmd_DIRCURRENT();
-void Cmd_DIREXISTS();
-void Cmd_DIRMAKE();
-void Cmd_DIRREMOVE();
-void Cmd_DRIVEAVAIL();
-void Cmd_DRIVESIZE();
-void Cmd_ENVGET();
-void Cmd_ENVSET();
-void Cmd_EXECUTE();
-void Cmd_FILEAPPEND();
-void Cmd_FILECDROM();
-void Cmd_FILECLOSE();
-void Cmd_FILECOPY();
-void Cmd_FILECREATE();
-void Cmd_FILEDELETE();
-void Cmd_FILEEOF();
-void Cmd_FILEEXISTS();
-void Cmd_FILEFIND();
-void Cmd_FILEFINDNEXT();
-void Cmd_FILEFULLPATH();
-void Cmd_FILEGETATTRIB();
-void Cmd_FILELIST();
-void Cmd_FILEOPEN();
-void Cmd_FILEPIECES();
-void Cmd_FILEREAD();
-void Cmd_FILEREMOTE();
-void Cmd_FILEREMOVABLE();
-void Cmd_FILERENAME();
-void Cmd_FILESETATTRIB();
-void Cmd_FILESIZE();
-void Cmd_FILETEMP();
-void Cmd_FILEWRITE();
-void Cmd_INPUTCHAR();
-void Cmd_INPUTCHARORDELAY();
-void Cmd_INPUTMSGWIN();
-void Cmd_INPUTSTR();
-void Cmd_INPUTSTRWIN();
-void Cmd_MCISENDSTRING();
-void Cmd_MOUSEADD();
-void Cmd_MOUSEAREA();
-void Cmd_MOUSEMODE();
-void Cmd_MOUSEPOP();
-void Cmd_MOUSEPRESENT();
-void Cmd_MOUSEPUSHANDREMOVEALL();
-void Cmd_MOUSEREMOVE();
-void Cmd_MOUSEREMOVEALL();
-void Cmd_MOUSESETXY();
-void Cmd_MOUSEX();
-void Cmd_MOUSEY();
-void Cmd_PRINTBEGIN();
-void Cmd_PRINTEND();
-void Cmd_PRINTPAGEADV();
-void Cmd_SOUND();
-void Cmd_TEXT();
-void Cmd_TEXTBACKCOLOR();
-void Cmd_TEXTBEGIN();
-void Cmd_TEXTCOLOR();
-void Cmd_TEXTFONTFROMBITMAP();
-void Cmd_TEXTNOCR();
-void Cmd_TEXTSETXY();
-void Cmd_TEXTTRANSCOLOR();
-void Cmd_TEXTX();
-void Cmd_TEXTY();
 
 } // namespace korva::script

@@ -9,8 +9,12 @@
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "file_slots.h"
+#include "mci.h"
+#include "paths.h"
 #include "platform/clock.h"
 #include "pointer.h"
+#include "platform/unattended_run.h"
+#include "print_device.h"
 #include "program.h"
 #include "screen_state.h"
 #include "state.h"
@@ -127,7 +131,20 @@ void WaitUntil(uint32_t t) {
     }
 }
 
+namespace {
+
+// What the file commands keep between commands ends with the run: the print job goes out
+// before its slot would be closed unfinished, the search and the multimedia devices close.
+void EndFileCommands() {
+    PrintDeviceClose();
+    FindClose();
+    MciCloseAll();
+}
+
+} // namespace
+
 void ResetInterpreter() {
+    EndFileCommands();
     FileSlotCloseAll();
     ResetVariables();
     const std::string programPath = g.programPath;
@@ -159,6 +176,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     PointerReset();
     KorvaDisplaySetTitle("KorvaScript");
     BitmapFreeAll();
+    EndFileCommands();
     FileSlotCloseAll();
     g.debugSlot = -1;
 
@@ -184,6 +202,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
         } catch (const ScriptAbort&) {
             status = 1;
         }
+        EndFileCommands();
         FileSlotCloseAll();
         g.debugSlot = -1;
         if (KorvaDisplayWindow()) KorvaDisplayClose();
@@ -203,22 +222,42 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
 
 int ProgramMain(int argc, char** argv) {
     std::string line;
+    platform::UnattendedOptions unattended;
+    // Options come before the script's name: the words after it are the script's own.
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf(
-                "Usage: korvascript [SCRIPT[.ss]] [ARGUMENTS...]\n\n"
-                "Runs a Korvane script; without a name, \"autoexec.ss\" of the current folder.\n"
-                "The script name is a path; a name without an extension gets \".ss\".\n"
-                "The arguments are the script's own command line (SYSTEMCOMMANDLINE).\n"
-                "Exit status: 0 after a normal end, 1 after an error, 2 for a bad command "
-                "line.\n"
-                "KORVANE_HEADLESS=1 runs without a window or sound device.\n");
-            return 0;
+        if (options && std::strncmp(argv[i], "--", 2) == 0) {
+            if (std::strcmp(argv[i], "--help") == 0) {
+                std::printf(
+                    "Usage: korvascript [OPTIONS] [SCRIPT[.ss]] [ARGUMENTS...]\n\n"
+                    "Runs a Korvane script; without a name, \"autoexec.ss\" of the current "
+                    "folder.\n"
+                    "The script name is a path; a name without an extension gets \".ss\".\n"
+                    "The arguments are the script's own command line (SYSTEMCOMMANDLINE).\n"
+                    "Exit status: 0 after a normal end, 1 after an error, 2 for a bad command "
+                    "line.\n"
+                    "KORVANE_HEADLESS=1 runs without a window or sound device.\n\n"
+                    "Options, before the script's name:\n%s",
+                    platform::UnattendedHelp());
+                return 0;
+            }
+            if (std::strcmp(argv[i], "--version") == 0) {
+                std::printf("korvascript %s\n", KORVA_VERSION);
+                return 0;
+            }
+            std::string error;
+            switch (platform::TakeUnattendedOption(argc, argv, i, unattended, error)) {
+            case platform::OptionTaken::Yes:
+                continue;
+            case platform::OptionTaken::Bad:
+                std::fprintf(stderr, "korvascript: %s\n", error.c_str());
+                return 2;
+            case platform::OptionTaken::No:
+                std::fprintf(stderr, "korvascript: unknown option %s (see --help)\n", argv[i]);
+                return 2;
+            }
         }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("korvascript %s\n", KORVA_VERSION);
-            return 0;
-        }
+        options = false;
         const bool quote = std::strpbrk(argv[i], " \t") != nullptr || argv[i][0] == '\0';
         if (!line.empty()) line += ' ';
         if (quote) line += '"';
@@ -230,7 +269,14 @@ int ProgramMain(int argc, char** argv) {
         g.programPath = full ? full : argv[0];
         std::free(full);
     }
-    return RunCommandLine(line);
+    std::string error;
+    if (!platform::UnattendedBegin(unattended, error)) {
+        std::fprintf(stderr, "korvascript: %s\n", error.c_str());
+        return 2;
+    }
+    const int status = RunCommandLine(line);
+    platform::UnattendedEnd();
+    return status;
 }
 
 } // namespace korva::script

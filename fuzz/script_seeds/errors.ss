@@ -1,2 +1,2 @@
-VARSET X
-GOTO 'nowhere'
+VARSET X 1
+IF X = 1 VARSET Y

@@ -54,8 +54,12 @@ class HeadlessWindowDriver final : public WindowDriver {
     void Drag(int32_t x, int32_t y);
     void MoveCursor(Point at) { cursor_ = at; }
     Rect Client() const { return client_; }
-    void QueueAnswer(Answer answer) { answers_.push_back(answer); }
+    void QueueAnswer(Answer answer) { answers_.push_back({answer, 0}); }
+    // The next box takes its `button`-th button (from 1; its first when it has fewer).
+    void QueueButton(uint32_t button) { answers_.push_back({Answer::Ok, button}); }
     const std::vector<headless::ShownBox>& Boxes() const { return boxes_; }
+    uint64_t BoxCount() const { return boxCount_; }
+    void ForgetBoxes() { boxes_.clear(); }
     int32_t CursorCount() const { return cursorCount_; }
     size_t EventsWaiting() const { return events_.size(); }
     void SetLockable(bool lockable) { options_.lockable = lockable; }
@@ -88,8 +92,13 @@ class HeadlessWindowDriver final : public WindowDriver {
     std::deque<Event> events_;
     Point cursor_{};
     int32_t cursorCount_ = 0;
-    std::deque<Answer> answers_;
-    std::vector<headless::ShownBox> boxes_;
+    struct Queued {
+        Answer answer;
+        uint32_t button; // 0: `answer` as it is
+    };
+    std::deque<Queued> answers_;
+    std::vector<headless::ShownBox> boxes_; // the last kBoxesKept
+    uint64_t boxCount_ = 0;
     uint32_t locks_ = 0;
     struct Later {
         bool byPresents;

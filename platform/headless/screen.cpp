@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/headless/headless_driver.h"
+#include "platform/input_script.h"
 
 namespace korva::platform {
 namespace {
@@ -232,11 +233,16 @@ void HeadlessWindowDriver::RunDue(bool byPresents) {
 
 Answer HeadlessWindowDriver::Box(const char* title, const char* text, Buttons buttons,
                                  BoxIcon icon) {
+    // Only the last few are kept: a long run or a fuzzer shows boxes without end.
+    if (boxes_.size() >= headless::kBoxesKept) boxes_.erase(boxes_.begin());
     boxes_.push_back({title ? title : "", text ? text : "", buttons, icon});
+    ++boxCount_;
     if (answers_.empty()) return FirstButton(buttons);
-    const Answer answer = answers_.front();
+    const Queued queued = answers_.front();
     answers_.pop_front();
-    return answer;
+    if (queued.button == 0) return queued.answer;
+    const std::vector<Answer> order = ButtonOrder(buttons);
+    return queued.button <= order.size() ? order[queued.button - 1] : order.front();
 }
 
 Image HeadlessWindowDriver::Capture() {

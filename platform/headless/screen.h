@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_script.h"
 #include "platform/window_driver.h"
 
 namespace korva::platform {
@@ -56,6 +57,11 @@ void AfterPresents(uint32_t n, std::function<void()> action);
 // Pictures the window (or the full-screen presenter) has shown so far.
 uint32_t Presents();
 
+// An input file's steps, from now on: the steps up to the first "at" or "frame" are input
+// waiting at once; each "at" (milliseconds from now) or "frame" (pictures shown since the
+// window system started) holds back the steps after it until it has come.
+void Replay(std::vector<InputStep> steps);
+
 // The answer the next message box gets; without one a box takes its first button.
 void AnswerNextBox(Answer answer);
 struct ShownBox {
@@ -63,7 +69,12 @@ struct ShownBox {
     Buttons buttons;
     BoxIcon icon;
 };
+// The last kBoxesKept boxes shown, oldest first; how many were shown in all; and forgetting
+// them (the count stays).
+constexpr size_t kBoxesKept = 32;
 const std::vector<ShownBox>& BoxesShown();
+uint64_t BoxesShownCount();
+void ForgetBoxes();
 
 int32_t CursorCount();
 size_t EventsWaiting();

@@ -96,6 +96,15 @@ const std::vector<ShownBox>& BoxesShown() {
     return h ? h->Boxes() : none;
 }
 
+uint64_t BoxesShownCount() {
+    auto* h = Headless();
+    return h ? h->BoxCount() : 0;
+}
+
+void ForgetBoxes() {
+    if (auto* h = Headless()) h->ForgetBoxes();
+}
+
 int32_t CursorCount() {
     auto* h = Headless();
     return h ? h->CursorCount() : 0;

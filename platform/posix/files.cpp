@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +103,33 @@ bool FileSetTimes(int fd, uint64_t ticks) {
     times[0].tv_nsec = long(ticks % kTicksPerSecond) * 100;
     times[1] = times[0];
     return futimens(fd, times) == 0;
+}
+
+int FileCreateUnique(const std::string& dir, std::string& path) {
+    std::string pattern = (dir.empty() ? std::string(".") : dir) + "/.korvane-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    path = pattern;
+    return fd;
+}
+
+bool FileSync(int fd) {
+    return ::fsync(fd) == 0;
+}
+
+bool FileMoveNoReplace(const char* from, const char* to) {
+    struct stat source {
+    }, target{};
+    if (::lstat(from, &source) != 0) return false;
+    if (::lstat(to, &target) == 0) {
+        // Another spelling of the same entry (a change of case): a plain rename is safe.
+        if (source.st_dev != target.st_dev || source.st_ino != target.st_ino) return false;
+        return ::rename(from, to) == 0;
+    }
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    // File systems without the flag: the check above is the best that can be done.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return ::rename(from, to) == 0;
 }
 
 } // namespace korva::platform

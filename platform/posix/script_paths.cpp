@@ -1,12 +1,15 @@
 #include "platform/script_paths.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <vector>
+
+#include "platform/settings.h"
 
 namespace korva::platform {
 
@@ -55,6 +58,15 @@ std::string RealPath(const std::string& path) {
 
 } // namespace
 
+std::string DriveFolder(char letter) {
+    const char key[2] = {char(std::toupper(static_cast<unsigned char>(letter))), '\0'};
+    std::string folder = ProfileString("Drives", key, "/");
+    // A relative or empty setting would make the drive move with the current folder.
+    if (folder.empty() || folder[0] != '/') return "/";
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 std::string ResolveScriptPath(std::string_view name, bool creating) {
     if (name.empty()) return {};
     std::string path(name);
@@ -63,7 +75,14 @@ std::string ResolveScriptPath(std::string_view name, bool creating) {
     std::replace(path.begin(), path.end(), '\\', '/');
     const bool drive = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-    if (drive) path.erase(0, 2);
+    if (drive) {
+        const char letter = path[0];
+        path.erase(0, 2);
+        if (!path.empty() && path[0] == '/') {
+            const std::string folder = DriveFolder(letter);
+            path.insert(0, folder == "/" ? "" : folder);
+        }
+    }
     if (path.empty()) return {};
 
     std::vector<std::string_view> components;

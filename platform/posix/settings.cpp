@@ -44,15 +44,12 @@ std::string ProfilePath() {
     return "korvane.ini";
 }
 
-int32_t ProfileInt(const char* section, const char* key, int32_t fallback) {
-    std::string envName = "KORVANE_";
-    for (const char* c = key; *c; ++c)
-        envName += char(std::toupper(static_cast<unsigned char>(*c)));
-    if (const char* env = std::getenv(envName.c_str()); env && *env)
-        return LeadingInt(env, fallback);
+namespace {
 
+// The raw text of `key` in `[section]` of the settings file; false when it is not there.
+bool ProfileText(const char* section, const char* key, std::string& value) {
     std::ifstream in(ProfilePath());
-    if (!in) return fallback;
+    if (!in) return false;
     std::string line;
     bool inSection = false;
     while (std::getline(in, line)) {
@@ -67,10 +64,29 @@ int32_t ProfileInt(const char* section, const char* key, int32_t fallback) {
         if (!inSection) continue;
         auto eq = t.find('=');
         if (eq == std::string::npos) continue;
-        if (SameText(Trim(t.substr(0, eq)), key))
-            return LeadingInt(Trim(t.substr(eq + 1)), fallback);
+        if (SameText(Trim(t.substr(0, eq)), key)) {
+            value = Trim(t.substr(eq + 1));
+            return true;
+        }
     }
-    return fallback;
+    return false;
+}
+
+} // namespace
+
+int32_t ProfileInt(const char* section, const char* key, int32_t fallback) {
+    std::string envName = "KORVANE_";
+    for (const char* c = key; *c; ++c)
+        envName += char(std::toupper(static_cast<unsigned char>(*c)));
+    if (const char* env = std::getenv(envName.c_str()); env && *env)
+        return LeadingInt(env, fallback);
+    std::string text;
+    return ProfileText(section, key, text) ? LeadingInt(text, fallback) : fallback;
+}
+
+std::string ProfileString(const char* section, const char* key, const std::string& fallback) {
+    std::string text;
+    return ProfileText(section, key, text) ? text : fallback;
 }
 
 void DebugText(const char* text) {

@@ -96,45 +96,11 @@ void ReadParam(std::string_view kind) {
     X(ANIMATIONTRACKS, "n") \
     X(ANIMATIONWIDTH, "var anim") \
     X(BITMAPTEXT, "bmp n n v") \
-    X(DIRCHANGE, "var s") \
-    X(DIRCURRENT, "var") \
-    X(DIREXISTS, "var s") \
-    X(DIRMAKE, "var s") \
-    X(DIRREMOVE, "var s") \
-    X(DRIVEAVAIL, "var s") \
-    X(DRIVESIZE, "var s") \
-    X(ENVGET, "var s") \
-    X(ENVSET, "v v") \
-    X(EXECUTE, "var s") \
-    X(FILEAPPEND, "var s") \
-    X(FILECDROM, "var s") \
-    X(FILECLOSE, "var") \
-    X(FILECOPY, "var s s") \
-    X(FILECREATE, "var s") \
-    X(FILEDELETE, "var s") \
-    X(FILEEOF, "var file") \
-    X(FILEEXISTS, "var s") \
-    X(FILEFIND, "var v") \
-    X(FILEFINDNEXT, "var") \
-    X(FILEFULLPATH, "var s") \
-    X(FILEGETATTRIB, "var s") \
-    X(FILELIST, "") \
-    X(FILEOPEN, "var s") \
-    X(FILEPIECES, "var n n n n s") \
-    X(FILEREAD, "var file") \
-    X(FILEREMOTE, "var s") \
-    X(FILEREMOVABLE, "var s") \
-    X(FILERENAME, "var s s") \
-    X(FILESETATTRIB, "s n") \
-    X(FILESIZE, "var s") \
-    X(FILETEMP, "var s") \
-    X(FILEWRITE, "file v") \
     X(INPUTCHAR, "var") \
     X(INPUTCHARORDELAY, "var n") \
     X(INPUTMSGWIN, "var n n n v") \
     X(INPUTSTR, "var n v") \
     X(INPUTSTRWIN, "var n n n v") \
-    X(MCISENDSTRING, "var v") \
     X(MOUSEADD, "s n n n n bmp0") \
     X(MOUSEAREA, "var") \
     X(MOUSEMODE, "n") \
@@ -146,10 +112,6 @@ void ReadParam(std::string_view kind) {
     X(MOUSESETXY, "x y") \
     X(MOUSEX, "var") \
     X(MOUSEY, "var") \
-    X(PRINTBEGIN, "[v]") \
-    X(PRINTEND, "") \
-    X(PRINTPAGEADV, "") \
-    X(SOUND, "n n") \
     X(TEXT, "v") \
     X(TEXTBACKCOLOR, "n") \
     X(TEXTBEGIN, "") \

@@ -179,6 +179,17 @@ TEST_F(Headless, MessageBoxesTakeScriptedAnswersOrTheirFirstButton) {
     ASSERT_EQ(headless::BoxesShown().size(), 4u);
     EXPECT_EQ(headless::BoxesShown()[0].text, "Really\nquit?");
     EXPECT_EQ(headless::BoxesShown()[2].icon, BoxIcon::Stop);
+
+    // A run that shows boxes without end keeps only the last few.
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 1000; ++i)
+        MessageBox("Many", std::to_string(i).c_str(), Buttons::Ok, BoxIcon::None);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(headless::BoxesShownCount(), 1004u);
+    EXPECT_EQ(headless::BoxesShown().size(), headless::kBoxesKept);
+    EXPECT_EQ(headless::BoxesShown().back().text, "999");
+    headless::ForgetBoxes();
+    EXPECT_TRUE(headless::BoxesShown().empty());
 }
 
 TEST_F(Headless, TheFullScreenPresenterShowsPicturesCentredAndLosesVideoMemory) {

@@ -222,9 +222,9 @@ TEST_F(Playback, DisabledQuitKeepsPlaying) {
 
 TEST_F(Playback, MissingVideoStopsTheListWithAnErrorBox) {
     test::TempFile a(Numbered(2)), c(Numbered(2));
-    const size_t boxes = BoxesShown().size();
+    const uint64_t boxes = headless::BoxesShownCount();
     EXPECT_EQ(Play({a.path(), "/nonexistent/missing.krv", c.path()}), Outcome::Failed);
-    ASSERT_EQ(BoxesShown().size(), boxes + 1);
+    ASSERT_EQ(headless::BoxesShownCount(), boxes + 1);
     EXPECT_NE(BoxesShown().back().text.find("Error opening file: /nonexistent/missing.krv."),
               std::string::npos);
 }

@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 class BufferedFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("korvane-buffered-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
+        // A name of its own: parameterised tests' names hold a '/'.
+        std::string pattern = (fs::temp_directory_path() / "korvane-buffered-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -26,14 +27,24 @@ std::string ReadFile(const std::string& path) {
 
 } // namespace
 
-const std::string& ScriptFolder() {
-    static const std::string folder = [] {
+// The folder scripts run in, removed with everything in it when the tests end.
+struct Folder {
+    std::string path;
+    Folder() {
         ::setenv("KORVANE_HEADLESS", "1", 1);
-        char pattern[] = "/tmp/korvascript_test_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "korvascript_test_XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const std::string& ScriptFolder() {
+    static const Folder folder;
+    return folder.path;
 }
 
 void WriteScriptFile(std::string_view name, std::string_view text) {

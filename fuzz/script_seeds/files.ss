@@ -1,0 +1,54 @@
+DIRMAKE M 'Data'
+FILECREATE H 'Data\One.TXT'
+FILEWRITE H 'first line'
+FILEWRITE H "second line"
+FILECLOSE H
+FILEAPPEND H 'data\one.txt'
+FILEWRITE H 'appended'
+FILEREAD L H
+FILEEOF E H
+FILELIST
+FILECLOSE H
+FILEOPEN H 'DATA/ONE.TXT'
+FILEREAD L H
+FILESIZE S H
+FILECLOSE H
+FILEEXISTS X 'data\one.txt'
+FILECOPY C 'data\*.txt' 'data\*.bak'
+FILECOPY C 'data\one.txt' 'data\one.txt'
+FILERENAME R 'data\one.bak' 'two.bak'
+FILEFIND F 'data\*.*'
+:next
+IF F = '' GOTO 'found'
+FILEFINDNEXT F
+GOTO 'next'
+:found
+FILEFULLPATH P 'data\..\two.bak'
+FILEPIECES P 0 0 1 1 'C:\A\B.TXT'
+FILETEMP T 'data\tmp'
+FILEGETATTRIB A 'two.bak'
+FILESETATTRIB 'two.bak' 1
+FILESETATTRIB 'two.bak' 0
+DIREXISTS D 'data'
+DIRCHANGE D 'data'
+DIRCURRENT W
+DIRCHANGE D '..'
+DRIVEAVAIL V '.'
+DRIVESIZE V 'C:\'
+FILECDROM V '.'
+FILEREMOTE V '.'
+FILEREMOVABLE V '.'
+ENVGET V 'home'
+ENVSET 'korvane_fuzz' 'x'
+EXECUTE V 'true'
+PRINTBEGIN 'printed.txt'
+PRINTPAGEADV
+PRINTEND
+PRINTBEGIN
+PRINTEND
+MCISENDSTRING V 'open x.wav alias x'
+SOUND 440 10
+FILEDELETE X 'data\*.*'
+FILEDELETE X 'two.bak'
+DIRREMOVE X 'data'
+VARSET DONE 1

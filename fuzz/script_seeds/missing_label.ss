@@ -1,0 +1,2 @@
+VARSET L 'nowhere'
+GOTO L

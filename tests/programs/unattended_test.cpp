@@ -1,0 +1,157 @@
+// Both built programs run without a person: input files, the virtual clock and screenshots,
+// as a presentation's CI would use them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/programs.h"
+#include "tests/tools/temp_folder.h"
+#include "tools/common/frame_walker.h"
+#include "tools/common/png_file.h"
+
+namespace korva {
+namespace {
+
+void Write(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary).write(text.data(), std::streamsize(text.size()));
+}
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Standard error as well as standard output.
+test::ProgramRun RunWithErrors(const std::string& command) {
+    return test::RunHeadless("{ " + command + " 2>&1; }");
+}
+
+// Every frame of a video as the window shows it: red, green, blue through its palette.
+std::vector<std::vector<uint8_t>> FramesAsShown(const std::string& path) {
+    std::vector<std::vector<uint8_t>> frames;
+    tools::FrameWalker walker(path, 0);
+    while (walker.next()) {
+        std::vector<uint8_t> rgb;
+        rgb.reserve(walker.picture().size() * 3);
+        for (uint8_t index : walker.picture())
+            for (int c = 0; c < 3; ++c) rgb.push_back(walker.palette()[index * 3 + c]);
+        frames.push_back(std::move(rgb));
+    }
+    return frames;
+}
+
+// The frame a screenshot shows, or -1.
+int FrameShown(const tools::PngPicture& shot, const std::vector<std::vector<uint8_t>>& frames) {
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (shot.pixels == frames[i]) return int(i);
+    return -1;
+}
+
+class Unattended : public ::testing::Test {
+  protected:
+    test::ProgramRun Play(const std::string& input, const std::string& shot) {
+        Write(folder_ / "in.txt", input);
+        return test::RunHeadless(std::string(KORVAPLAY_PATH) + " --virtual-clock --input " +
+                                 (folder_ / "in.txt") + " --screenshot " + (folder_ / shot) +
+                                 " /S " + KORVA_DEMO_PATH);
+    }
+    test::TempFolder folder_;
+};
+
+TEST_F(Unattended, PlayerPausedAndSteppedByKeysShowsTheFramesComputedHere) {
+    const auto frames = FramesAsShown(KORVA_DEMO_PATH);
+    ASSERT_GT(frames.size(), 20u);
+    // Paused at the 6th picture and left there for three seconds.
+    const test::ProgramRun paused = Play("frame 6\nkey SPACE\nat 3000\nclose\n", "paused.png");
+    EXPECT_EQ(paused.status, 0);
+    const tools::PngPicture pausedShot = tools::ReadPng(folder_ / "paused.png");
+    EXPECT_FALSE(pausedShot.indexed);
+    EXPECT_EQ(pausedShot.width, 320u);
+    EXPECT_EQ(pausedShot.height, 200u);
+    const int at = FrameShown(pausedShot, frames);
+    ASSERT_GE(at, 3) << "the paused picture is one of the video's frames";
+    EXPECT_LE(at, 6);
+
+    // The same pause, then two steps: two frames further, and the same picture every run.
+    const std::string stepping =
+        "frame 6\nkey SPACE\nat 1000\nkey ENTER\nat 2000\nkey ENTER\nat 3000\nclose\n";
+    EXPECT_EQ(Play(stepping, "stepped.png").status, 0);
+    EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "stepped.png"), frames), at + 2);
+    EXPECT_EQ(Play(stepping, "again.png").status, 0);
+    EXPECT_EQ(Read(folder_ / "again.png"), Read(folder_ / "stepped.png"));
+
+    // Left alone, the video plays to its end: the last frame is what stays.
+    EXPECT_EQ(Play("", "end.png").status, 0);
+    EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "end.png"), frames), int(frames.size()) - 1);
+}
+
+TEST_F(Unattended, ScriptWaitsTakeNoWallTimeAndTwoRunsTraceAlike) {
+    Write(folder_ / "wait.ss", "DEBUGFILE 'trace.txt'\n"
+                               "SYSTEMTIMER T1\n"
+                               "DELAY 60000\n"
+                               "SYSTEMTIMER T2\n"
+                               "COMPUTE D T2 - T1\n"
+                               "IF D = 60000 VARSET WAITED 'a minute'\n"
+                               "COMPUTE U T2 + 5000\n"
+                               "DELAYUNTIL U\n"
+                               "RANDOM R 1000\n"
+                               "SYSTEMTIMER T3\n");
+    std::string traces[2];
+    for (std::string& trace : traces) {
+        const auto start = std::chrono::steady_clock::now();
+        const test::ProgramRun run =
+            test::RunHeadless("cd " + folder_.path().string() + " && " + KORVASCRIPT_PATH +
+                              " --virtual-clock wait.ss");
+        const auto wall = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(run.status, 0);
+        // A real clock would take 65 seconds.
+        EXPECT_LT(wall, std::chrono::seconds(30));
+        trace = Read(folder_ / "trace.txt");
+    }
+    EXPECT_NE(traces[0].find("***True"), std::string::npos) << traces[0];
+    EXPECT_EQ(traces[0], traces[1]);
+}
+
+TEST_F(Unattended, BadInputLineStopsBeforeAnythingRuns) {
+    Write(folder_ / "bad.txt", "# keys\nkey SPACE\nkey PAUSE\n");
+    Write(folder_ / "made.ss", "DEBUGFILE 'made.txt'\n");
+    for (const std::string& program :
+         {std::string(KORVAPLAY_PATH) + " /S " + KORVA_DEMO_PATH, std::string(KORVASCRIPT_PATH)}) {
+        const size_t name = program.find(' ');
+        const std::string command = program.substr(0, name) + " --input " + (folder_ / "bad.txt") +
+                                    (name == std::string::npos ? " made.ss" : program.substr(name));
+        const test::ProgramRun run =
+            RunWithErrors("cd " + folder_.path().string() + " && " + command);
+        EXPECT_EQ(run.status, 2) << run.out;
+        EXPECT_NE(run.out.find("bad.txt:3: expected a key name"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Total frames played"), std::string::npos) << run.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "made.txt"));
+}
+
+TEST_F(Unattended, NoScreenshotWithoutAWindowAndTheRunSaysSo) {
+    Write(folder_ / "quiet.ss", "VARSET A 1\n");
+    const test::ProgramRun run =
+        RunWithErrors("cd " + folder_.path().string() + " && " + KORVASCRIPT_PATH +
+                      " --virtual-clock --screenshot shot.png quiet.ss");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("no screenshot was written"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "shot.png"));
+    // Options after the script's name are the script's own words.
+    Write(folder_ / "words.ss",
+          "SYSTEMCOMMANDLINE L\nIF L = '--virtual-clock' DEBUGFILE 'words.txt'\n");
+    EXPECT_EQ(test::RunHeadless("cd " + folder_.path().string() + " && " + KORVASCRIPT_PATH +
+                                " words.ss --virtual-clock")
+                  .status,
+              0);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "words.txt"));
+    EXPECT_EQ(test::RunHeadless(std::string(KORVASCRIPT_PATH) + " --screenshot").status, 2);
+    EXPECT_EQ(test::RunHeadless(std::string(KORVASCRIPT_PATH) + " --frobnicate x.ss").status, 2);
+}
+
+} // namespace
+} // namespace korva

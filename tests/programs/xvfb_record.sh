@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# A person's keys in a real window on a virtual X server (pause, two steps, Escape) are
+# recorded with --record; the recording replayed headless on the virtual clock must end
+# on the same picture, after the same number of frames.
+set -u
+player=$1
+video=$2
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
+  echo "xvfb-run, xdotool or xwininfo is missing"
+  exit 77
+fi
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  SDL_AUDIODRIVER=dummy "$0" --record "$2/rec.txt" --screenshot "$2/live.png" /S "$1" >"$2/live.out" &
+  pid=$!
+  win=""
+  for _ in $(seq 1 100); do
+    win=$(xdotool search --name "^KorvaPlay$" 2>/dev/null | head -n 1)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  if [ -z "$win" ]; then kill $pid; echo "no window appeared"; exit 1; fi
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1
+  sleep 1
+  xdotool key --window "$win" space
+  sleep 0.5
+  xdotool key --window "$win" Return
+  sleep 0.3
+  xdotool key --window "$win" Return
+  sleep 0.3
+  xdotool key --window "$win" Escape
+  for _ in $(seq 1 50); do
+    kill -0 $pid 2>/dev/null || break
+    box=$(xwininfo -root -tree | awk "/\"KorvaPlay - V/ {print \$1}" | head -n 1)
+    [ -n "$box" ] && xdotool windowfocus "$box" >/dev/null 2>&1
+    xdotool key Return >/dev/null 2>&1
+    sleep 0.2
+  done
+  if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after Escape"; exit 1; fi
+  wait $pid
+' "$player" "$video" "$dir" || exit 1
+echo "== recorded"
+cat "$dir/rec.txt"
+KORVANE_HEADLESS=1 "$player" --input "$dir/rec.txt" --virtual-clock --screenshot "$dir/replay.png" \
+  /S "$video" >"$dir/replay.out" 2>/dev/null || { echo "the replay failed"; exit 1; }
+live=$(grep "Total frames played" "$dir/live.out")
+replay=$(grep "Total frames played" "$dir/replay.out")
+echo "live:   $live"
+echo "replay: $replay"
+[ -n "$live" ] && [ "$live" = "$replay" ] || { echo "different numbers of frames played"; exit 1; }
+cmp "$dir/live.png" "$dir/replay.png" || { echo "the replay ends on another picture"; exit 1; }
+case "$live" in *"played: 60") echo "the pause was not recorded"; exit 1 ;; esac
+echo "same picture, same frames"

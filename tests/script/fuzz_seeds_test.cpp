@@ -1,0 +1,36 @@
+// The fuzz target's seed scripts reach their last line: a seed that stops early hides the
+// commands after the stop from the fuzzer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "script_fixture.h"
+
+namespace korva::script::test {
+namespace {
+
+TEST(FuzzSeeds, EverySeedRunsToItsLastLine) {
+    const std::filesystem::path seeds = KORVA_FUZZ_SEEDS;
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        int lines = 0;
+        for (char c : text.str()) lines += c == '\n';
+        const ScriptOutcome r = RunScript(text.str());
+        ++seen;
+        if (r.status == 0) continue;
+        // Commands still to come stop a seed where they stand; nothing else may.
+        if (r.report.find("not available yet") != std::string::npos) continue;
+        EXPECT_NE(r.report.find(At(lines)), std::string::npos)
+            << entry.path().filename() << " stopped early:\n"
+            << r.report;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+} // namespace
+} // namespace korva::script::test
