@@ -47,6 +47,7 @@ class WindowDriver {
     virtual bool Poll(Event& event) = 0;
     virtual void Wait(uint32_t ms) = 0;
     virtual Point Cursor() = 0;
+    virtual void MoveCursor(Point at) = 0;
     virtual int32_t ShowCursor(bool show) = 0;
 
     virtual Answer Box(const char* title, const char* text, Buttons buttons, BoxIcon icon) = 0;

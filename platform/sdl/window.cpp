@@ -251,6 +251,8 @@ class SdlWindowDriver final : public WindowDriver {
         return {x, y};
     }
 
+    void MoveCursor(Point at) override { SDL_WarpMouseGlobal(at.x, at.y); }
+
     int32_t ShowCursor(bool show) override {
         cursorCount_ += show ? 1 : -1;
         SDL_ShowCursor(cursorCount_ >= 0 ? SDL_ENABLE : SDL_DISABLE);
