@@ -25,7 +25,7 @@ TEST(NotYet, ChecksParametersThenStops) {
         {"ANIMATIONLOADTOBITMAP 'f.krv' A B C", kNotYet}, // repeated names
         {"VARSET A 1; ANIMATIONTRACKS 3", std::string(kNotYet) + "ANIMATIONTRACKS 3"},
         // Malformed: the check of the parameter comes first.
-        {"ANIMATIONGOTO 3000", "Needed a number in command:"},
+        {"ANIMATIONTRACKS", "Needed a number in command:"},
         {"ANIMATIONFRAMES", "Needed a variable in command:"},
         {"ANIMATIONPLAY R 1 2 3 4 ''", "Needed a non-empty parameter in command:"},
         {"ANIMATIONOPEN R 1", "Needed a parameter in command:"},
