@@ -47,6 +47,9 @@ constexpr FunctionRow kFunctionRows[] = {
 } // namespace
 
 std::string KeyName(uint8_t code) {
+    // The close box (the same code as Alt+F4) comes back as its one-character text, which is
+    // how scripts tell that the user wants to leave.
+    if (code == KORVA_KEY_CLOSE) return std::string(1, char(code));
     for (const Named& n : kNames)
         if (n.code == code) return n.name;
     for (const FunctionRow& row : kFunctionRows)
