@@ -2,6 +2,7 @@
 // message boxes answered the same way.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,18 @@ template <typename... Parts> std::string Cat(const Parts&... parts) {
 // Runs a script with the user's hands played from an input file's text (as --input does);
 // nothing a previous run left unread reaches it.
 test::ScriptOutcome RunWithInput(const std::string& script, const std::string& input,
-                                 RunOptions options = {}) {
+                                 RunOptions options = {},
+                                 const platform::HeadlessScreenOptions& screen = {},
+                                 const std::function<void()>& alsoDuring = {}) {
+    // A fresh headless screen: no input a previous run left unread or still to come.
+    platform::headless::Use(screen);
     while (KorvaDisplayKeyWaiting()) KorvaDisplayGetKey();
     std::vector<platform::InputStep> steps;
     std::string error;
     EXPECT_TRUE(platform::ParseInputScript(input, "input", steps, error)) << error;
     platform::UseVirtualClock(100000);
     platform::headless::Replay(std::move(steps));
+    if (alsoDuring) alsoDuring();
     return test::RunScript(script, {}, false, options);
 }
 
@@ -145,13 +151,12 @@ TEST(Input, WaitsAndTimeLimits) {
     // Under a step limit (the fuzz target's runs) no wait lasts.
     platform::HeadlessScreenOptions patient;
     patient.closeWhenIdle = false;
-    platform::headless::Use(patient);
     RunOptions limited;
     limited.stepLimit = 1000;
     const uint32_t before = platform::Milliseconds();
     outcome = RunWithInput("SCREENGRAPHICS R 64 48\nINPUTCHAR A\nINPUTSTR B 5 ''\n"
                            "INPUTSTRWIN C -1 -1 5 ''\nVARSET AFTER 1\n",
-                           "", limited);
+                           "", limited, patient);
     platform::headless::Use({});
     EXPECT_EQ(VarGet("AFTER"), "1") << outcome.report;
     EXPECT_EQ(VarGet("A"), Close());
@@ -222,11 +227,11 @@ TEST(Input, TypedLineInAFramedBox) {
 
     // The box while it waits, read by a look at the window 50 ms in.
     platform::Image shown;
-    platform::UseVirtualClock(100000);
-    platform::headless::After(50, [&shown] { shown = platform::CaptureWindow(); });
     RunWithInput("SCREENGRAPHICS R 320 200\nSCREENCLEAR 0\nTEXTCOLOR 63\nTEXTBACKCOLOR 64\n"
                  "INPUTSTRWIN V 10 20 3 'Name?'\n",
-                 "at 100\nkey ESCAPE\n");
+                 "at 100\nkey ESCAPE\n", {}, {}, [&shown] {
+                     platform::headless::After(50, [&shown] { shown = platform::CaptureWindow(); });
+                 });
     ASSERT_EQ(shown.width, 320u);
     const auto at = [&](int x, int y) {
         const uint8_t* p = shown.rgb.data() + (size_t(y) * shown.width + x) * 3;
