@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/unattended_run.h"
+#include "platform/window.h"
 #include "pointer.h"
 #include "print_device.h"
 #include "program.h"
@@ -34,6 +35,8 @@ constexpr const char* kClosingText =
     " KorvaScript runs Korvane presentation scripts: videos, pictures, text and sound.";
 // Virtual time moves in steps of this size, so that sound is serviced along the way.
 constexpr uint32_t kVirtualWaitStepMs = 20;
+// The longest real sleep of a wait between sound services.
+constexpr uint32_t kRealWaitSliceMs = 10;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -128,8 +131,16 @@ void WaitUntil(uint32_t t) {
     const bool virtualClock = platform::ClockIsVirtual();
     while (now < t) {
         KorvaSoundService();
-        // Give up the processor: a real millisecond, or a step of virtual time.
-        platform::Sleep(virtualClock ? std::min(t - now, kVirtualWaitStepMs) : 1);
+        if (virtualClock) {
+            platform::Sleep(std::min(t - now, kVirtualWaitStepMs)); // a step of virtual time
+        } else if (KorvaDisplayWindow() &&
+                   platform::WindowSystemRunning() == platform::WindowBackend::Sdl) {
+            // A real window sleeps until the user does something or the slice is over, so a
+            // long wait costs no processor; the slice keeps the sound serviced.
+            platform::WaitEvents(std::min(t - now, kRealWaitSliceMs));
+        } else {
+            platform::Sleep(1);
+        }
         if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
         now = SystemTimer();
     }
