@@ -81,6 +81,8 @@ struct Point {
     int32_t x = 0, y = 0;
 };
 Point CursorPosition(); // on the screen
+// Moves the cursor to a point of the screen.
+void MoveCursor(Point at);
 Point CursorSize();
 // Counts like the system's display counter: the cursor shows while the count is not
 // negative. Returns the count after the call.

@@ -49,6 +49,7 @@ class WindowDriver {
     // As Wait, for a program that has work of its own due after `ms`.
     virtual void Idle(uint32_t ms) = 0;
     virtual Point Cursor() = 0;
+    virtual void MoveCursor(Point at) = 0;
     virtual int32_t ShowCursor(bool show) = 0;
 
     virtual Answer Box(const char* title, const char* text, Buttons buttons, BoxIcon icon) = 0;

@@ -241,6 +241,10 @@ Point CursorPosition() {
     return Driver().Cursor();
 }
 
+void MoveCursor(Point at) {
+    Driver().MoveCursor(at);
+}
+
 Point CursorSize() {
     return {32, 32};
 }

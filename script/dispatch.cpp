@@ -8,9 +8,12 @@
 #include "display/korva_display.h"
 #include "file_slots.h"
 #include "platform/stop_signals.h"
+#include "font.h"
 #include "platform/input.h"
+#include "pointer.h"
 #include "screen_state.h"
 #include "state.h"
+#include "text_state.h"
 
 namespace korva::script {
 
@@ -204,6 +207,8 @@ void NeedWindow() {
 
 void ScriptError(std::string_view message, std::string_view detail, std::string_view tail) {
     if (KorvaDisplayWindow()) KorvaDisplayClose();
+    TextReset();
+    PointerRefresh();
     std::string location(tail);
     if (!g.scriptName.empty()) {
         location += "  In script file: ";
@@ -252,6 +257,11 @@ void ListOut(std::string_view line) {
         DebugWrite(line);
         DebugWrite("\r\n");
         return;
+    }
+    // With a window the listing shows there; it goes to the output as well, for logs.
+    if (ScriptWindowOpen()) {
+        PrintText(line);
+        PrintText("\n");
     }
     TextOut(line);
     TextOut("\n");

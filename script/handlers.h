@@ -177,6 +177,39 @@ void Cmd_MCISENDSTRING();
 // Speaker tone: commands/sound.cpp
 void Cmd_SOUND();
 
+// Text and fonts: commands/text.cpp
+void Cmd_BITMAPTEXT();
+void Cmd_TEXT();
+void Cmd_TEXTBACKCOLOR();
+void Cmd_TEXTBEGIN();
+void Cmd_TEXTCOLOR();
+void Cmd_TEXTFONTFROMBITMAP();
+void Cmd_TEXTNOCR();
+void Cmd_TEXTSETXY();
+void Cmd_TEXTTRANSCOLOR();
+void Cmd_TEXTX();
+void Cmd_TEXTY();
+
+// Keyboard and typed input: commands/input.cpp
+void Cmd_INPUTCHAR();
+void Cmd_INPUTCHARORDELAY();
+void Cmd_INPUTMSGWIN();
+void Cmd_INPUTSTR();
+void Cmd_INPUTSTRWIN();
+
+// Mouse areas and the pointer: commands/mouse.cpp
+void Cmd_MOUSEADD();
+void Cmd_MOUSEAREA();
+void Cmd_MOUSEMODE();
+void Cmd_MOUSEPOP();
+void Cmd_MOUSEPRESENT();
+void Cmd_MOUSEPUSHANDREMOVEALL();
+void Cmd_MOUSEREMOVE();
+void Cmd_MOUSEREMOVEALL();
+void Cmd_MOUSESETXY();
+void Cmd_MOUSEX();
+void Cmd_MOUSEY();
+
 // Not available yet (they read their parameters, then stop the script): commands/not_yet.cpp
 void Cmd_ANIMATIONADVANCE();
 void Cmd_ANIMATIONADVANCENOPALETTE();
@@ -195,32 +228,5 @@ void Cmd_ANIMATIONTOBITMAP();
 void Cmd_ANIMATIONTOSCREEN();
 void Cmd_ANIMATIONTRACKS();
 void Cmd_ANIMATIONWIDTH();
-void Cmd_BITMAPTEXT();
-void Cmd_INPUTCHAR();
-void Cmd_INPUTCHARORDELAY();
-void Cmd_INPUTMSGWIN();
-void Cmd_INPUTSTR();
-void Cmd_INPUTSTRWIN();
-void Cmd_MOUSEADD();
-void Cmd_MOUSEAREA();
-void Cmd_MOUSEMODE();
-void Cmd_MOUSEPOP();
-void Cmd_MOUSEPRESENT();
-void Cmd_MOUSEPUSHANDREMOVEALL();
-void Cmd_MOUSEREMOVE();
-void Cmd_MOUSEREMOVEALL();
-void Cmd_MOUSESETXY();
-void Cmd_MOUSEX();
-void Cmd_MOUSEY();
-void Cmd_TEXT();
-void Cmd_TEXTBACKCOLOR();
-void Cmd_TEXTBEGIN();
-void Cmd_TEXTCOLOR();
-void Cmd_TEXTFONTFROMBITMAP();
-void Cmd_TEXTNOCR();
-void Cmd_TEXTSETXY();
-void Cmd_TEXTTRANSCOLOR();
-void Cmd_TEXTX();
-void Cmd_TEXTY();
 
 } // namespace korva::script

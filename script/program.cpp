@@ -9,14 +9,19 @@
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "file_slots.h"
+#include "font.h"
+#include "input_wait.h"
 #include "mci.h"
+#include "mouse_areas.h"
 #include "paths.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
+#include "platform/input.h"
 #include "platform/stop_signals.h"
 #include "platform/unattended_run.h"
-#include "print_device.h"
+#include "platform/window.h"
 #include "pointer.h"
+#include "print_device.h"
 #include "program.h"
 #include "screen_state.h"
 #include "state.h"
@@ -184,6 +189,9 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     TextReset();
     TextCursorMove(0, 0);
     PointerReset();
+    AreasReset();
+    UseBuiltInFont();
+    InputReset();
     KorvaDisplaySetTitle("KorvaScript");
     EndFileCommands();
     BitmapFreeAll();
@@ -198,6 +206,8 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     int status = 0;
     if (!syntax) {
         g.scriptName.clear();
+        // Over the script window only the software pointer shows.
+        platform::ShowCursor(false);
         if (!options.debugFile.empty()) {
             const int slot = FileSlotOpen(options.debugFile.c_str(), SlotCreate);
             if (slot != kNoSlot) g.debugSlot = slot;
@@ -218,6 +228,8 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
         if (KorvaDisplayWindow()) KorvaDisplayClose();
         TextReset();
         PointerReset();
+        AreasReset();
+        platform::ShowCursor(true);
         // Nothing runs after the script, so its pictures go with it.
         BitmapFreeAll();
     }

@@ -1,7 +1,9 @@
+SCREENGRAPHICS R 64 48
 TEXTBEGIN
 any text here, not commands
-FOO BAR
+FOO BAR %X%
 TEXTEND
 :a
 :b
-GOTO 'b'
+GOTO 'c'
+:c

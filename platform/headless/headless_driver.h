@@ -53,7 +53,7 @@ class HeadlessWindowDriver final : public WindowDriver {
     void SetFocus(bool focused);
     void SetMinimised(bool minimised);
     void Drag(int32_t x, int32_t y);
-    void MoveCursor(Point at) { cursor_ = at; }
+    void MoveCursor(Point at) override { cursor_ = at; }
     Rect Client() const { return client_; }
     void QueueAnswer(Answer answer) { answers_.push_back({answer, 0}); }
     // The next box takes its `button`-th button (from 1; its first when it has fewer).

@@ -258,9 +258,19 @@ class SdlWindowDriver final : public WindowDriver {
 
     Point Cursor() override {
         int x = 0, y = 0;
+        // Over the window the motion events it gets are the freshest; the global state may
+        // only change with the server's raw events, which synthetic input does not make.
+        if (exists_ && SDL_GetMouseFocus() == window_) {
+            int wx = 0, wy = 0;
+            SDL_GetMouseState(&x, &y);
+            SDL_GetWindowPosition(window_, &wx, &wy);
+            return {wx + x, wy + y};
+        }
         SDL_GetGlobalMouseState(&x, &y);
         return {x, y};
     }
+
+    void MoveCursor(Point at) override { SDL_WarpMouseGlobal(at.x, at.y); }
 
     int32_t ShowCursor(bool show) override {
         cursorCount_ += show ? 1 : -1;

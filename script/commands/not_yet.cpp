@@ -94,34 +94,7 @@ void ReadParam(std::string_view kind) {
     X(ANIMATIONTOBITMAP, "anim bmp") \
     X(ANIMATIONTOSCREEN, "anim x y") \
     X(ANIMATIONTRACKS, "n") \
-    X(ANIMATIONWIDTH, "var anim") \
-    X(BITMAPTEXT, "bmp n n v") \
-    X(INPUTCHAR, "var") \
-    X(INPUTCHARORDELAY, "var n") \
-    X(INPUTMSGWIN, "var n n n v") \
-    X(INPUTSTR, "var n v") \
-    X(INPUTSTRWIN, "var n n n v") \
-    X(MOUSEADD, "s n n n n bmp0") \
-    X(MOUSEAREA, "var") \
-    X(MOUSEMODE, "n") \
-    X(MOUSEPOP, "") \
-    X(MOUSEPRESENT, "var") \
-    X(MOUSEPUSHANDREMOVEALL, "") \
-    X(MOUSEREMOVE, "s") \
-    X(MOUSEREMOVEALL, "") \
-    X(MOUSESETXY, "x y") \
-    X(MOUSEX, "var") \
-    X(MOUSEY, "var") \
-    X(TEXT, "v") \
-    X(TEXTBACKCOLOR, "n") \
-    X(TEXTBEGIN, "") \
-    X(TEXTCOLOR, "n") \
-    X(TEXTFONTFROMBITMAP, "n n n n n") \
-    X(TEXTNOCR, "v") \
-    X(TEXTSETXY, "n n") \
-    X(TEXTTRANSCOLOR, "n") \
-    X(TEXTX, "var") \
-    X(TEXTY, "var")
+    X(ANIMATIONWIDTH, "var anim")
 // clang-format on
 
 #define KORVA_DEFINE_NOT_YET(name, signature)                                                      \

@@ -6,6 +6,8 @@
 #include "handlers.h"
 #include "interpreter.h"
 #include "platform/processes.h"
+#include "pointer.h"
+#include "text_state.h"
 
 namespace korva::script {
 
@@ -39,8 +41,11 @@ void Cmd_EXECUTE() {
         VarSetInt(var, kNotFound);
         return;
     }
-    // pointer/text hooks: wired at merge
+    PointerHide();
     const bool started = pf::StartDetached(command);
+    // The program started may have drawn over the window and changed the colours.
+    TextReset();
+    PointerRefresh();
     VarSetInt(var, started ? kStarted : kNotStarted);
 }
 

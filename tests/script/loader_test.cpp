@@ -132,11 +132,12 @@ TEST(Loader, DefaultExtension) {
 }
 
 TEST(Loader, TextBlocksAreKeptAsWritten) {
-    const auto outcome = RunScript("TEXTBEGIN\n  Hello %NAME%, FROB this\n# not a comment\n"
-                                   "textend  \nVARSET A 1\n");
-    // Without a window TEXTBEGIN stops, but loading accepted the lines.
-    EXPECT_NE(outcome.report.find("TEXTBEGIN"), std::string::npos) << outcome.report;
-    EXPECT_EQ(outcome.report.find("Bad script command"), std::string::npos) << outcome.report;
+    const auto outcome =
+        RunScript("SCREENGRAPHICS R 64 48\nTEXTBEGIN\n  Hello %NAME%, FROB this\n# not a comment\n"
+                  "textend  \nVARSET A 1\n");
+    // Loading accepted the lines, and TEXTBEGIN printed them instead of running them.
+    EXPECT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_EQ(VarGet("A"), "1");
 }
 
 } // namespace

@@ -20,20 +20,18 @@ TEST(NotYet, ChecksParametersThenStops) {
         std::string message;
     } cases[] = {
         // Well-formed: the report quotes the command.
-        {"TEXTSETXY 440 100", std::string(kNotYet) + "TEXTSETXY 440 100"},
-        {"MOUSEPOP", std::string(kNotYet) + "MOUSEPOP"},
-        {"MOUSEADD 'a' 1 2 3 4 0", kNotYet},              // bmp0 takes 0
+        {"ANIMATIONTRACKS 2", std::string(kNotYet) + "ANIMATIONTRACKS 2"},
+        {"ANIMATIONLIST", std::string(kNotYet) + "ANIMATIONLIST"},
         {"ANIMATIONLOADTOBITMAP 'f.krv' A B C", kNotYet}, // repeated names
-        {"VARSET A 1; TEXTCOLOR 3", std::string(kNotYet) + "TEXTCOLOR 3"},
+        {"VARSET A 1; ANIMATIONTRACKS 3", std::string(kNotYet) + "ANIMATIONTRACKS 3"},
         // Malformed: the check of the parameter comes first.
-        {"TEXTSETXY 440", "Needed a number in command:"},
-        {"MOUSEREMOVE ''", "Needed a non-empty parameter in command:"},
-        {"TEXT", "Needed a parameter in command:"},
-        {"TEXTCOLOR 'red'", "Needed a number in command:"},
+        {"ANIMATIONTRACKS", "Needed a number in command:"},
+        {"ANIMATIONFRAMES", "Needed a variable in command:"},
+        {"ANIMATIONPLAY R 1 2 3 4 ''", "Needed a non-empty parameter in command:"},
+        {"ANIMATIONOPEN R 1", "Needed a parameter in command:"},
+        {"ANIMATIONTRACKS 'red'", "Needed a number in command:"},
         {"ANIMATIONCLOSE 3000", "Bad animation parameter:"},
-        {"BITMAPTEXT 9000 1 1 'x'", "Bad frame parameter:"},
-        {"BITMAPTEXT 8999 1 1 'x'", "Bad frame parameter:"},
-        {"MOUSEADD 'a' 1 2 3 4 9128", "Bad frame parameter:"},
+        {"ANIMATIONTOBITMAP 3000 9000", "Bad animation parameter:"},
         {"ANIMATIONLOADTOBITMAP 'f.krv' A 'b'", "Needed a variable in command:"},
     };
     for (const auto& c : cases) {

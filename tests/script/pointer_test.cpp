@@ -1,5 +1,5 @@
 // The pointer as the drawing commands see it: taken off the screen only where they draw,
-// and never drawn back from a bitmap that was freed.
+// and never drawn back from a background it did not save.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,13 +18,10 @@ TEST(Pointer, HidingPutsTheScreenBackOnlyWhereItWasDrawn) {
     ASSERT_TRUE(KorvaDisplayOpen(16, 16, -1, -1, 0));
     KorvaDisplayBuffer& b = *KorvaDisplayCurrent();
     for (uint32_t y = 0; y < b.Height; ++y) std::memset(BufferRow(b, y), 5, b.Width);
-    const int saved = BitmapAlloc(2, 2);
-    ASSERT_GE(saved, 0);
-    std::memset(BitmapAt(saved)->pixels.get(), 9, 4);
     const auto drawnAt = [&](int32_t x, int32_t y) {
         PointerReset();
         PointerState& p = Pointer();
-        p.background = RefTo(saved);
+        p.background.assign(4, 9);
         p.drawn = true;
         p.drawnX = x;
         p.drawnY = y;
@@ -46,11 +43,10 @@ TEST(Pointer, HidingPutsTheScreenBackOnlyWhereItWasDrawn) {
     PointerHide();
     EXPECT_EQ(BufferRow(b, 0)[15], 9);
 
-    // A freed background is not drawn from, even once its slot holds another bitmap.
+    // A background that was never saved is not drawn from.
     for (uint32_t y = 0; y < b.Height; ++y) std::memset(BufferRow(b, y), 5, b.Width);
     drawnAt(4, 4);
-    BitmapFree(saved);
-    ASSERT_EQ(BitmapAlloc(2, 2), saved);
+    Pointer().background.clear();
     PointerHide();
     EXPECT_FALSE(Pointer().drawn);
     EXPECT_EQ(BufferRow(b, 4)[4], 5);
