@@ -125,7 +125,7 @@ void Cmd_BITMAPTOSCREENMERGE();
 void Cmd_BITMAPTOSCREENTRANS();
 void Cmd_BITMAPWIDTH();
 
-// Not available yet (they read their parameters, then stop the script): commands/not_yet.cpp
+// Animations: commands/animation.cpp, commands/animation_play.cpp
 void Cmd_ANIMATIONADVANCE();
 void Cmd_ANIMATIONADVANCENOPALETTE();
 void Cmd_ANIMATIONBACKTOSTART();
@@ -143,6 +143,8 @@ void Cmd_ANIMATIONTOBITMAP();
 void Cmd_ANIMATIONTOSCREEN();
 void Cmd_ANIMATIONTRACKS();
 void Cmd_ANIMATIONWIDTH();
+
+// Not available yet (they read their parameters, then stop the script): commands/not_yet.cpp
 void Cmd_BITMAPTEXT();
 void Cmd_DIRCHANGE();
 void Cmd_DIRCURRENT();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animations.h"
 #include "bitmaps.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
@@ -158,6 +159,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     TextCursorMove(0, 0);
     PointerReset();
     KorvaDisplaySetTitle("KorvaScript");
+    AnimationCloseAll();
     BitmapFreeAll();
     FileSlotCloseAll();
     g.debugSlot = -1;
@@ -189,7 +191,8 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
         if (KorvaDisplayWindow()) KorvaDisplayClose();
         TextReset();
         PointerReset();
-        // Nothing runs after the script, so its pictures go with it.
+        // Nothing runs after the script, so its videos and pictures go with it.
+        AnimationCloseAll();
         BitmapFreeAll();
     }
     if (syntax) {

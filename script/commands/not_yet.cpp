@@ -11,11 +11,6 @@
 
 namespace korva::script {
 
-// No animation exists until the animation commands do.
-bool AnimationSlotInUse(int) {
-    return false;
-}
-
 namespace {
 
 constexpr std::string_view kParamKinds[] = {"var",  "v",    "s",   "n",    "x",   "y",
@@ -78,23 +73,6 @@ void ReadParam(std::string_view kind) {
 
 // clang-format off
 #define KORVA_NOT_YET_COMMANDS(X) \
-    X(ANIMATIONADVANCE, "anim") \
-    X(ANIMATIONADVANCENOPALETTE, "anim") \
-    X(ANIMATIONBACKTOSTART, "anim") \
-    X(ANIMATIONCLOSE, "anim") \
-    X(ANIMATIONDELAY, "anim") \
-    X(ANIMATIONFRAMES, "var anim") \
-    X(ANIMATIONGOTO, "anim n") \
-    X(ANIMATIONHEIGHT, "var anim") \
-    X(ANIMATIONLIST, "") \
-    X(ANIMATIONLOADTOBITMAP, "v var ...") \
-    X(ANIMATIONOPEN, "var n v") \
-    X(ANIMATIONPLAY, "var x y n n s") \
-    X(ANIMATIONSTILLDELAY, "var anim") \
-    X(ANIMATIONTOBITMAP, "anim bmp") \
-    X(ANIMATIONTOSCREEN, "anim x y") \
-    X(ANIMATIONTRACKS, "n") \
-    X(ANIMATIONWIDTH, "var anim") \
     X(BITMAPTEXT, "bmp n n v") \
     X(DIRCHANGE, "var s") \
     X(DIRCURRENT, "var") \
