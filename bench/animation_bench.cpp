@@ -245,6 +245,7 @@ BENCHMARK(AvSync)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     ::setenv("KORVANE_HEADLESS", "1", 1);
+    korva::platform::headless::Use();
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--real") == 0) realTime = true;
     benchmark::Initialize(&argc, argv);

@@ -98,6 +98,11 @@ void RunOk(const std::string& text) {
     ASSERT_EQ(outcome.status, 0) << text.substr(0, 400) << "\n" << outcome.report;
 }
 
+// The headless window system, so that scripted input and watches reach the window.
+void HeadlessUser() {
+    if (!platform::headless::Running()) platform::headless::Use();
+}
+
 // Every picture the window presents while it lives, with the screen palette of the moment.
 class Watch {
   public:
@@ -114,7 +119,10 @@ class Watch {
             return out;
         }
     };
-    Watch() : state_(std::make_shared<State>()) { Follow(state_); }
+    Watch() : state_(std::make_shared<State>()) {
+        HeadlessUser();
+        Follow(state_);
+    }
     ~Watch() { state_->live = false; }
     const std::vector<Shown>& shown() const { return state_->shown; }
     // Whether some picture shows `block` at x, y.
@@ -397,6 +405,7 @@ TEST(Animations, TracksChooseTheSoundOfLaterOpens) {
     };
     for (const auto& c : cases) {
         uint32_t opened = 0xFFFFFFFF;
+        HeadlessUser();
         platform::UseVirtualClock(100000);
         platform::headless::After(50, [&opened] {
             if (const Animation* a = AnimationAt(0)) opened = a->k->Flags & KORVA_OPEN_ALL_TRACKS;
@@ -538,6 +547,7 @@ TEST(AnimationPlay, CentresWhateverTheOrigin) {
 
 TEST(AnimationPlay, EscapeStopsWhenAskedAndOtherKeysAreConsumed) {
     WriteVideo("clip.krv", Clip(5));
+    HeadlessUser();
     // A negative count plays until Escape. (First: a key left unread stays queued.)
     platform::UseVirtualClock(100000);
     platform::headless::After(2000,
