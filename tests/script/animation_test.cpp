@@ -545,6 +545,17 @@ TEST(AnimationPlay, CentresWhateverTheOrigin) {
     }
 }
 
+TEST(AnimationPlay, TheTopLeftCopyOnlyWhereTheDisplayShowsNoRectangles) {
+    // A window presents rectangles itself: flag 8 is ignored and the frames go to x, y.
+    WriteVideo("clip.krv", Clip(2));
+    const std::vector<Pixels> frames = Decoded("clip.krv");
+    Watch watch;
+    RunOk("SCREENGRAPHICS R 32 16\nANIMATIONPLAY R 8 4 1 12 'clip'\n");
+    ASSERT_FALSE(watch.shown().empty());
+    EXPECT_EQ(watch.shown().back().Block(8, 4, kW, kH), frames[1]);
+    EXPECT_FALSE(watch.Showed(frames[1], 0, 0, kW, kH));
+}
+
 TEST(AnimationPlay, EscapeStopsWhenAskedAndOtherKeysAreConsumed) {
     WriteVideo("clip.krv", Clip(5));
     HeadlessUser();

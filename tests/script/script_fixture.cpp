@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +33,15 @@ const std::string& ScriptFolder() {
         ::setenv("KORVANE_HEADLESS", "1", 1);
         char pattern[] = "/tmp/korvascript_test_XXXXXX";
         const char* made = ::mkdtemp(pattern);
+        // The folder goes with the test program, so that no run leaves anything behind.
+        static char removeAtExit[sizeof pattern];
+        if (made) {
+            std::memcpy(removeAtExit, made, sizeof removeAtExit);
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(removeAtExit, ignored);
+            });
+        }
         return std::string(made ? made : "/tmp");
     }();
     return folder;
