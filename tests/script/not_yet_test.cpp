@@ -24,7 +24,7 @@ TEST(NotYet, ChecksParametersThenStops) {
         {"PRINTEND", std::string(kNotYet) + "PRINTEND"},
         {"PRINTBEGIN", std::string(kNotYet) + "PRINTBEGIN"},
         {"PRINTBEGIN 'lpt2'", std::string(kNotYet) + "PRINTBEGIN 'lpt2'"},
-        {"MOUSEADD 'a' 1 2 3 4 0", kNotYet},              // bmp0 takes 0
+        {"MOUSEADD 'a' 1 2 3 4 0", kNotYet}, // bmp0 takes 0
         {"VARSET A 1; TEXTCOLOR 3", std::string(kNotYet) + "TEXTCOLOR 3"},
         // Malformed: the check of the parameter comes first.
         {"SOUND 440", "Needed a number in command:"},
