@@ -319,6 +319,25 @@ TEST(Animations, PalettesGoToTheTargetBitmap) {
     EXPECT_EQ(VarGet("P3"), VarGet("P2")); // left alone without palettes
 }
 
+TEST(Animations, PalettesGoToTheScreenExceptLockedEntries) {
+    WriteVideo("pal.krv", Clip(2));
+    Palette video{};
+    {
+        tools::FrameWalker walker(test::ScriptFolder() + "/pal.krv", 0);
+        ASSERT_TRUE(walker.next());
+        std::copy(walker.palette().begin(), walker.palette().end(), video.begin());
+    }
+    const Palette start = StartPalette();
+    const std::string open = "SCREENGRAPHICS R 32 16\nSCREENPALETTELOCK 0 4 1\n"
+                             "ANIMATIONOPEN A 0 'pal'\nANIMATIONTOSCREEN A 0 0\n";
+    RunOk(open + "ANIMATIONADVANCENOPALETTE A\n");
+    EXPECT_EQ(Screen().palette, start);
+    RunOk(open + "ANIMATIONADVANCE A\n");
+    Palette expected = video;
+    std::copy(start.begin(), start.begin() + 12, expected.begin());
+    EXPECT_EQ(Screen().palette, expected);
+}
+
 TEST(Animations, AFreedOrClosedTargetIsNeverWrittenInto) {
     WriteVideo("clip.krv", Clip(4));
     // The freed bitmap's slot is taken again by a smaller bitmap: it keeps its colour.
