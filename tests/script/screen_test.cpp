@@ -387,6 +387,7 @@ TEST(Screen, WindowTitleAndPosition) {
 }
 
 TEST(Screen, AutoPauseHoldsTheScriptWhileTheWindowIsInTheBackground) {
+    platform::headless::Use(); // the scripted user needs the headless window system running
     platform::UseVirtualClock(100000);
     // The focus goes 10 ms after the start and comes back 500 ms later.
     platform::headless::After(10, [] { platform::headless::Focus(false); });
