@@ -15,6 +15,8 @@
 #include "platform/headless/screen.h"
 #include "script/file_slots.h"
 #include "script/program.h"
+#include "tools/writer/audio_writer.h"
+#include "tools/writer/picture_encoder.h"
 
 namespace {
 
@@ -51,11 +53,64 @@ const fs::path& Folder() {
     return folder;
 }
 
-// Files an earlier input made (debug files, created files) must not change how this one runs.
+// Videos every input finds in its folder: two small ones made here (one with a ring frame
+// and sound) and the shared samples when they are there.
+using Videos = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+std::vector<uint8_t> SmallVideo(bool ring) {
+    constexpr uint32_t kSide = 16, kFrames = 5;
+    std::vector<korva::writer::Picture> pictures(kFrames);
+    korva::writer::EncodeOptions o;
+    o.ringFrame = ring;
+    if (ring) {
+        o.audioFormat[0] = korva::writer::kAudioExists | 11025;
+        o.audio.resize(kFrames);
+    }
+    for (uint32_t f = 0; f < kFrames; ++f) {
+        auto& p = pictures[f];
+        p.pixels.resize(kSide * kSide);
+        for (uint32_t i = 0; i < kSide * kSide; ++i) p.pixels[i] = uint8_t((i + f * 5) % 200);
+        for (size_t i = 0; i < 768; ++i) p.palette6[i] = uint8_t((i * (f + 1)) % 64);
+        if (ring) o.audio[f][0].assign(739, uint8_t(0x80 + f));
+    }
+    return korva::writer::WriteVideo(korva::writer::EncodePictures(kSide, kSide, pictures, o));
+}
+
+const Videos& TheVideos() {
+    static const Videos videos = [] {
+        Videos v{{"clip.krv", SmallVideo(false)}, {"ring.krv", SmallVideo(true)}};
+        std::error_code ignored;
+        const fs::path samples = KORVA_SAMPLES_DIR;
+        for (const auto& entry : fs::directory_iterator(samples, ignored)) {
+            if (entry.path().extension() != ".krv") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+            v.emplace_back(entry.path().filename().string(), std::move(bytes));
+        }
+        return v;
+    }();
+    return videos;
+}
+
+// Files an earlier input made (debug files, created files) must not change how this one runs;
+// the videos stay, written again only when an input changed them.
 void EmptyFolder(const fs::path& folder) {
     std::error_code ignored;
+    const Videos& videos = TheVideos();
     for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-        fs::remove_all(entry.path(), ignored);
+        const std::string name = entry.path().filename().string();
+        bool video = false;
+        for (const auto& [videoName, bytes] : videos) video = video || name == videoName;
+        if (!video || !entry.is_regular_file(ignored)) fs::remove_all(entry.path(), ignored);
+    }
+    for (const auto& [name, bytes] : videos) {
+        const fs::path path = folder / name;
+        if (fs::is_regular_file(path, ignored) && fs::file_size(path, ignored) == bytes.size())
+            continue;
+        fs::remove_all(path, ignored);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 }
 

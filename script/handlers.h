@@ -210,7 +210,7 @@ void Cmd_MOUSESETXY();
 void Cmd_MOUSEX();
 void Cmd_MOUSEY();
 
-// Not available yet (they read their parameters, then stop the script): commands/not_yet.cpp
+// Animations: commands/animation.cpp, commands/animation_play.cpp
 void Cmd_ANIMATIONADVANCE();
 void Cmd_ANIMATIONADVANCENOPALETTE();
 void Cmd_ANIMATIONBACKTOSTART();

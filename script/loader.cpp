@@ -8,10 +8,6 @@
 #include "state.h"
 
 namespace korva::script {
-namespace {
-
-constexpr uint32_t kLineBytes = 768; // at most 767 characters a line
-
 // No extension when a separator comes before any '.' scanning back from the end.
 bool HasExtension(std::string_view name) {
     for (size_t i = name.size(); i-- > 0;) {
@@ -20,6 +16,10 @@ bool HasExtension(std::string_view name) {
     }
     return false;
 }
+
+namespace {
+
+constexpr uint32_t kLineBytes = 768; // at most 767 characters a line
 
 int TextBeginIndex() {
     static const int index = FindCommand("TEXTBEGIN");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animations.h"
 #include "bitmaps.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
@@ -194,6 +195,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
     InputReset();
     KorvaDisplaySetTitle("KorvaScript");
     EndFileCommands();
+    AnimationCloseAll();
     BitmapFreeAll();
     FileSlotCloseAll();
     g.debugSlot = -1;
@@ -231,6 +233,7 @@ int RunCommandLine(std::string_view commandLine, const RunOptions& options) {
         AreasReset();
         platform::ShowCursor(true);
         // Nothing runs after the script, so its pictures go with it.
+        AnimationCloseAll();
         BitmapFreeAll();
     }
     if (syntax) {

@@ -105,6 +105,9 @@ std::string_view CurrentLine();
 // records go away.
 void DetachRecord();
 
+// Whether a file name has an extension: a '.' comes before any ':', '\\' or '/' scanning
+// back from its end.
+bool HasExtension(std::string_view name);
 // Loader: runs a script file as a level; false when it cannot be opened. `name` gets ".ss"
 // appended when it has no extension.
 bool ScriptRun(std::string& name, std::string_view startLabel);

@@ -23,8 +23,6 @@ TEST(FuzzSeeds, EverySeedRunsToItsLastLine) {
         const ScriptOutcome r = RunScript(text.str());
         ++seen;
         if (r.status == 0) continue;
-        // Commands still to come stop a seed where they stand; nothing else may.
-        if (r.report.find("not available yet") != std::string::npos) continue;
         EXPECT_NE(r.report.find(At(lines)), std::string::npos)
             << entry.path().filename() << " stopped early:\n"
             << r.report;
