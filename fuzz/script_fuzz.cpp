@@ -11,12 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz/sandbox_videos.h"
 #include "platform/clock.h"
 #include "platform/headless/screen.h"
 #include "script/file_slots.h"
 #include "script/program.h"
-#include "tools/writer/audio_writer.h"
-#include "tools/writer/picture_encoder.h"
 
 namespace {
 
@@ -53,44 +52,10 @@ const fs::path& Folder() {
     return folder;
 }
 
-// Videos every input finds in its folder: two small ones made here (one with a ring frame
-// and sound) and the shared samples when they are there.
-using Videos = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
-
-std::vector<uint8_t> SmallVideo(bool ring) {
-    constexpr uint32_t kSide = 16, kFrames = 5;
-    std::vector<korva::writer::Picture> pictures(kFrames);
-    korva::writer::EncodeOptions o;
-    o.ringFrame = ring;
-    if (ring) {
-        o.audioFormat[0] = korva::writer::kAudioExists | 11025;
-        o.audio.resize(kFrames);
-    }
-    for (uint32_t f = 0; f < kFrames; ++f) {
-        auto& p = pictures[f];
-        p.pixels.resize(kSide * kSide);
-        for (uint32_t i = 0; i < kSide * kSide; ++i) p.pixels[i] = uint8_t((i + f * 5) % 200);
-        for (size_t i = 0; i < 768; ++i) p.palette6[i] = uint8_t((i * (f + 1)) % 64);
-        if (ring) o.audio[f][0].assign(739, uint8_t(0x80 + f));
-    }
-    return korva::writer::WriteVideo(korva::writer::EncodePictures(kSide, kSide, pictures, o));
-}
+using korva::fuzz::Videos;
 
 const Videos& TheVideos() {
-    static const Videos videos = [] {
-        Videos v{{"clip.krv", SmallVideo(false)}, {"ring.krv", SmallVideo(true)}};
-        std::error_code ignored;
-        const fs::path samples = KORVA_SAMPLES_DIR;
-        for (const auto& entry : fs::directory_iterator(samples, ignored)) {
-            if (entry.path().extension() != ".krv") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                       std::istreambuf_iterator<char>());
-            v.emplace_back(entry.path().filename().string(), std::move(bytes));
-        }
-        return v;
-    }();
-    return videos;
+    return korva::fuzz::SandboxVideos(KORVA_SAMPLES_DIR);
 }
 
 // Files an earlier input made (debug files, created files) must not change how this one runs;

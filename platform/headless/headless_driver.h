@@ -49,7 +49,10 @@ class HeadlessWindowDriver final : public WindowDriver {
     Image Capture() override;
 
     // The scripted user.
-    void Push(const Event& event) { events_.push_back(event); }
+    void Push(const Event& event) {
+        events_.push_back(event);
+        idleCloses_ = 0;
+    }
     void SetFocus(bool focused);
     void SetMinimised(bool minimised);
     void Drag(int32_t x, int32_t y);
@@ -108,6 +111,8 @@ class HeadlessWindowDriver final : public WindowDriver {
     };
     std::vector<Later> later_;
     uint32_t presents_ = 0;
+    // Close boxes given in a row because the program waited with no input left.
+    uint32_t idleCloses_ = 0;
 };
 
 } // namespace korva::platform

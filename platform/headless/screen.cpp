@@ -1,5 +1,7 @@
 // The headless window: a desktop in memory with one window on it.
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -8,6 +10,10 @@
 
 namespace korva::platform {
 namespace {
+
+// Close boxes given in a row to a program that waits for input that cannot come, before it
+// is stopped.
+constexpr uint32_t kIdleClosesBeforeStop = 1000;
 
 // Sizes beyond this are taken for garbage, on the desktop and for the window.
 constexpr uint32_t kMaxSide = 16384;
@@ -184,8 +190,16 @@ void HeadlessWindowDriver::Wait(uint32_t ms) {
     RunDue(false);
     // Input still to come by the clock keeps the window open; input that waits for
     // pictures does not, since a program waiting for the user shows none.
-    if (events_.empty() && options_.closeWhenIdle && !NextTimed(next))
-        Push({.kind = EventKind::Close});
+    if (events_.empty() && options_.closeWhenIdle && !NextTimed(next)) {
+        events_.push_back({.kind = EventKind::Close});
+        // A program that takes the close box and goes on waiting (a script whose menu
+        // loops) would wait for ever: stop it as a stop signal would.
+        if (++idleCloses_ == kIdleClosesBeforeStop) {
+            std::fprintf(stderr, "korvane: the input has run out and the program goes on "
+                                 "waiting for more; it is stopped\n");
+            std::raise(SIGTERM);
+        }
+    }
 }
 
 void HeadlessWindowDriver::Idle(uint32_t ms) {

@@ -163,6 +163,19 @@ TEST_F(Unattended, ScriptScreenshotIsThePictureDrawnAndRunsRepeat) {
     EXPECT_NE(traces[0].find("***T=\"100000\""), std::string::npos) << traces[0];
 }
 
+TEST_F(Unattended, AScriptThatIgnoresTheCloseBoxIsStoppedOnceTheInputRunsOut) {
+    Write(folder_ / "menu.ss", "SCREENGRAPHICS OK 64 48\n"
+                               ":LOOP\n"
+                               "INPUTCHAR K\n"
+                               "GOTO 'LOOP'\n");
+    Write(folder_ / "keys.txt", "key a\nat 500\nkey b\n");
+    const test::ProgramRun run =
+        RunWithErrors("cd " + folder_.path().string() + " && timeout 60 " + KORVASCRIPT_PATH +
+                      " --input keys.txt --virtual-clock menu.ss");
+    EXPECT_EQ(run.status, 143) << run.out;
+    EXPECT_NE(run.out.find("the input has run out"), std::string::npos) << run.out;
+}
+
 TEST_F(Unattended, BadInputLineStopsBeforeAnythingRuns) {
     Write(folder_ / "bad.txt", "# keys\nkey SPACE\nkey PAUSE\n");
     Write(folder_ / "made.ss", "DEBUGFILE 'made.txt'\n");

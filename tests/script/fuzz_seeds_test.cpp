@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fuzz/sandbox_videos.h"
 #include "script_fixture.h"
 
 namespace korva::script::test {
@@ -13,6 +14,10 @@ namespace {
 
 TEST(FuzzSeeds, EverySeedRunsToItsLastLine) {
     const std::filesystem::path seeds = KORVA_FUZZ_SEEDS;
+    // The videos the fuzz target gives every input.
+    for (const auto& [name, bytes] : fuzz::SandboxVideos(KORVA_SAMPLES_DIR))
+        WriteScriptFile(
+            name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
         std::ifstream in(entry.path(), std::ios::binary);
