@@ -187,7 +187,9 @@ void WaitForFrame(Korva* k) {
     if (g.stepLimit != 0) longest = kLimitedWaitMs;
     while (KorvaMustWait(k)) {
         if (SystemTimer() - start >= longest) return;
-        WaitUntil(SystemTimer() + 1);
+        // Sleep until the frame is due rather than asking every millisecond; WaitUntil
+        // keeps sound and messages serviced meanwhile.
+        WaitUntil(SystemTimer() + std::max(KorvaTimeToNextFrame(k), 1u));
     }
 }
 
