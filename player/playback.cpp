@@ -178,6 +178,14 @@ struct Player {
             } else {
                 KorvaAdvanceFrame(k);
             }
+            // A file that ends early is played as far as it goes and then said to have
+            // failed: its frames after that point hold nothing to wait for.
+            if (k->ReadFailed) {
+                std::fprintf(stderr, "korvaplay: %s ends early: frame %u of %u cannot be read\n",
+                             name.c_str(), k->CurrentFrame + 1, k->Frames);
+                failed = true;
+                return;
+            }
             if (Wait(k) == Next::Close) return;
         }
     }

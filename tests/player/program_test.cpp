@@ -71,5 +71,20 @@ TEST(Program, VideoStoredInTheProgramFilePlaysByOffset) {
     fs::remove(copy);
 }
 
+TEST(Program, AFileThatEndsEarlyIsPlayedAsFarAsItGoesAndFails) {
+    auto bytes = test::ReadAll(KORVA_DEMO_PATH);
+    ASSERT_GT(bytes.size(), 40000u);
+    bytes.resize(bytes.size() / 2);
+    const test::TempFile cut(bytes);
+    const test::ProgramRun r =
+        test::RunHeadless("{ " + std::string(KORVAPLAY_PATH) + " /S /F " + cut.path() + " 2>&1; }");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(cut.path() + " ends early: frame "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("of 60 cannot be read"), std::string::npos) << r.out;
+    // What could be read was played.
+    EXPECT_EQ(r.out.find("Total frames played: 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Total frames played: "), std::string::npos) << r.out;
+}
+
 } // namespace
 } // namespace korva::player
