@@ -117,6 +117,11 @@ TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
         {"fps and ms", enc + ab + " --fps 10 --frame-ms 5" + out, "excludes"},
         {"no output", enc + ab, "output"},
         {"unwritable output", enc + ab + " -o " + (dir / "none/x.krv"), "cannot write"},
+        // The output spelled another way is still the first frame, which must survive.
+        {"output is an input", enc + ab + " -o " + dir.path().string() + "/./a.png",
+         "is the input"},
+        {"output is a sound", enc + ab + " -s " + (dir / "s.wav") + " -o " + (dir / "s.wav"),
+         "is the input"},
         {"convert garbage",
          std::string(KORVACONV) + " --png " + (dir / "o") + " " + (dir / "text.png"),
          "not a playable"},
@@ -131,6 +136,8 @@ TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
         EXPECT_FALSE(std::filesystem::exists(dir / "out.krv")) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir / "out.krv.partial")) << c.name;
     }
+    EXPECT_EQ(tools::ReadPng(dir / "a.png").pixels, clip[0].pixels);
+    EXPECT_GT(std::filesystem::file_size(dir / "s.wav"), 100u);
 }
 
 TEST(CommandLine, HelpAndVersion) {

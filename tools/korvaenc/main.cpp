@@ -57,6 +57,18 @@ int Run(const Arguments& a) {
     std::vector<std::string> warnings;
 
     const std::vector<std::string> paths = korva::tools::ExpandFrameList(a.frames);
+    // Writing the video over one of its own frames or sounds would lose it: the same file
+    // under any spelling or link is refused before anything is read.
+    for (const std::vector<std::string>* inputs : {&paths, &a.sounds}) {
+        for (const std::string& input : *inputs) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(a.output, input, ec)) {
+                std::fprintf(stderr, "korvaenc: the output %s is the input %s; nothing written\n",
+                             a.output.c_str(), input.c_str());
+                return 2;
+            }
+        }
+    }
     korva::writer::SourceFrames frames = korva::tools::ReadFrames(
         paths, warnings, [&](size_t done, size_t total) { bar.update("reading", done, total); });
 
