@@ -140,6 +140,32 @@ TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
     EXPECT_GT(std::filesystem::file_size(dir / "s.wav"), 100u);
 }
 
+TEST(CommandLine, PixelsOutsideWholeBlocksAreNamedNotLostSilently) {
+    TempFolder dir;
+    struct Case {
+        uint32_t w, h;
+        const char* options;
+        const char* warning; // empty: none
+    };
+    const Case cases[] = {
+        {18, 14, "", "columns 16-17 and rows 12-13 of every frame are not stored"},
+        {17, 12, "", "columns 16 of every frame"},
+        {16, 12, "", ""},
+        {16, 12, " --doubled", "rows 8-11 of every frame"}, // 6 coded rows: one block row
+    };
+    for (const Case& c : cases) {
+        const auto clip = MakeClip(c.w, c.h, 1);
+        tools::WriteIndexedPng(dir / "f.png", c.w, c.h, clip[0].pixels, clip[0].palette8());
+        const Result r = Shell(dir, std::string(KORVAENC) + " " + (dir / "f.png") + c.options +
+                                        " -o " + (dir / "v.krv"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        if (*c.warning)
+            EXPECT_NE(r.err.find(c.warning), std::string::npos) << c.w << "x" << c.h << r.err;
+        else
+            EXPECT_EQ(r.err, "") << c.w << "x" << c.h;
+    }
+}
+
 TEST(CommandLine, HelpAndVersion) {
     TempFolder dir;
     for (const char* program : {KORVAENC, KORVACONV, KORVAINFO}) {

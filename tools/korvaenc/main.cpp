@@ -72,6 +72,26 @@ int Run(const Arguments& a) {
     korva::writer::SourceFrames frames = korva::tools::ReadFrames(
         paths, warnings, [&](size_t done, size_t total) { bar.update("reading", done, total); });
 
+    // The format shows whole 4x4 blocks only: what lies beyond them is not stored, and the
+    // user is told which columns and rows go instead of losing them without a word.
+    {
+        const bool halfRows = a.interlaced || a.doubled;
+        const uint32_t coded = halfRows ? frames.height / 2 : frames.height;
+        const uint32_t keptRows = coded / 4 * 4 * (halfRows ? 2 : 1);
+        const uint32_t keptColumns = frames.width / 4 * 4;
+        auto span = [](const char* what, uint32_t from, uint32_t to) {
+            return std::string(what) + " " + std::to_string(from) +
+                   (to > from ? "-" + std::to_string(to) : std::string());
+        };
+        std::string lost;
+        if (keptColumns < frames.width) lost = span("columns", keptColumns, frames.width - 1);
+        if (keptRows < frames.height)
+            lost += (lost.empty() ? "" : " and ") + span("rows", keptRows, frames.height - 1);
+        if (!lost.empty())
+            warnings.push_back("the video shows whole 4x4 blocks only: " + lost +
+                               " of every frame are not stored");
+    }
+
     std::vector<korva::writer::TrackSamples> tracks;
     for (const std::string& path : a.sounds) {
         korva::tools::Sound s = korva::tools::ReadSound(path);
