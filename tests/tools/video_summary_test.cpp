@@ -83,6 +83,31 @@ TEST(RatePlot, IsAPngOfTheFixedSize) {
         << "something is drawn";
 }
 
+TEST(VideoSummary, AFileCutShortSaysWhichFrameIsCutOff) {
+    const std::vector<uint32_t> sizes = {400, 40, 40, 4000, 40, 40};
+    const std::vector<uint8_t> whole = Sized(sizes, 200, true);
+    const test::TempFile wholeFile(whole);
+    const VideoSummary complete = SummariseVideo(wholeFile.path());
+    EXPECT_EQ(complete.completeEntries, 6u);
+    EXPECT_EQ(SummaryText(complete, false).find("ends early"), std::string::npos);
+    // Cutting 1 byte loses the last frame; cutting one byte more than it loses two.
+    struct Case {
+        size_t cut;
+        uint32_t complete;
+    };
+    for (const Case c : {Case{1, 5}, Case{complete.frameSizes.back() + 1, 4}}) {
+        SCOPED_TRACE(c.cut);
+        std::vector<uint8_t> bytes(whole.begin(), whole.end() - long(c.cut));
+        const test::TempFile cutFile(bytes);
+        const VideoSummary s = SummariseVideo(cutFile.path());
+        EXPECT_EQ(s.completeEntries, c.complete) << c.cut;
+        EXPECT_NE(SummaryText(s, false).find("ends early:  frame " +
+                                             std::to_string(c.complete + 1) + " of 6 is cut off"),
+                  std::string::npos);
+        EXPECT_NE(SummaryJson(s).find("\"endsEarly\": true"), std::string::npos);
+    }
+}
+
 TEST(VideoSummary, FilesTheDecoderRefusesAreErrors) {
     test::TempFile garbage(std::vector<uint8_t>(200, 'x'));
     EXPECT_THROW(SummariseVideo(garbage.path()), std::runtime_error);

@@ -76,6 +76,9 @@ VideoSummary SummariseVideo(const std::string& path) {
         s.tracks.push_back(ts);
     }
     for (uint8_t type : s.frameTypes) s.paletteFrames += type & 1;
+    uint64_t end = 104 + uint64_t(s.entries) * 5 + s.treeBlockSize;
+    while (s.completeEntries < s.entries && (end += s.frameSizes[s.completeEntries]) <= s.fileBytes)
+        ++s.completeEntries;
 
     s.totalFrameBytes = k->FrameDataBytes;
     s.largestFrame = k->LargestFrameSize;
@@ -128,6 +131,9 @@ std::string SummaryText(const VideoSummary& s, bool listFrames) {
           << " chunks, largest " << t.chunkMax << " bytes\n";
     o << "frame sizes: smallest " << s.smallestFrame << ", average " << s.averageFrame
       << ", largest " << s.largestFrame << " bytes; " << s.totalFrameBytes << " in all\n";
+    if (s.completeEntries < s.entries)
+        o << "ends early:  frame " << s.completeEntries + 1 << " of " << s.entries
+          << " is cut off; the file stops at byte " << s.fileBytes << "\n";
     if (s.framePeriod) {
         o << "data rate:   average " << uint64_t(s.averageRate + 0.5) << " bytes/s; peak second "
           << s.peakSecondBytes << " bytes from frame " << s.peakSecondFrame << "\n";
@@ -159,6 +165,8 @@ std::string SummaryJson(const VideoSummary& s) {
     o << "  \"height\": " << s.height << ",\n";
     o << "  \"storedHeight\": " << s.storedHeight << ",\n";
     o << "  \"frames\": " << s.frames << ",\n";
+    o << "  \"endsEarly\": " << (s.completeEntries < s.entries ? "true" : "false") << ",\n";
+    o << "  \"completeEntries\": " << s.completeEntries << ",\n";
     o << "  \"ringFrame\": " << (s.ringFrame ? "true" : "false") << ",\n";
     o << "  \"interlaced\": " << (s.interlaced ? "true" : "false") << ",\n";
     o << "  \"doubled\": " << (s.doubled ? "true" : "false") << ",\n";

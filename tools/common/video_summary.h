@@ -31,6 +31,9 @@ struct VideoSummary {
     std::array<uint32_t, 4> treeSizes{}; // pattern, colour pair, full block, type
     std::vector<TrackSummary> tracks;
     std::vector<uint32_t> frameSizes;
+    // Entries whose data lies whole in the file: fewer than `entries` when the file ends
+    // early (cut short in a copy or a download).
+    uint32_t completeEntries = 0;
     std::vector<uint8_t> frameTypes;
     uint32_t paletteFrames = 0;
 

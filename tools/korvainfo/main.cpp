@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
             json ? korva::tools::SummaryJson(s) : korva::tools::SummaryText(s, listFrames);
         std::fputs(text.c_str(), stdout);
         if (!plot.empty()) korva::tools::WriteRatePlot(s, plot);
+        if (s.completeEntries < s.entries) {
+            std::fprintf(stderr, "korvainfo: %s ends early: frame %u of %u is cut off\n",
+                         input.c_str(), s.completeEntries + 1, s.entries);
+            return 1;
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "korvainfo: %s\n", e.what());
