@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         case korva::platform::OptionTaken::No:
             break;
         }
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("%s\n\n", UsageTitle());
             for (const std::string& text = UsageText(); char c : text)
                 if (c != '\r') std::putchar(c);

@@ -252,8 +252,8 @@ int ProgramMain(int argc, char** argv) {
     // Options come before the script's name: the words after it are the script's own.
     bool options = true;
     for (int i = 1; i < argc; ++i) {
-        if (options && std::strncmp(argv[i], "--", 2) == 0) {
-            if (std::strcmp(argv[i], "--help") == 0) {
+        if (options && (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0)) {
+            if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
                 std::printf(
                     "Usage: korvascript [OPTIONS] [SCRIPT[.ss]] [ARGUMENTS...]\n\n"
                     "Runs a Korvane script; without a name, \"autoexec.ss\" of the current "

@@ -166,6 +166,33 @@ TEST(CommandLine, PixelsOutsideWholeBlocksAreNamedNotLostSilently) {
     }
 }
 
+TEST(CommandLine, EveryProgramAnswersHelpAndABadCommandLineAlike) {
+    TempFolder dir;
+    struct Case {
+        std::string command;
+        int status;
+        const char* message; // part of what stderr says; empty: nothing checked
+    };
+    const std::string enc = KORVAENC, conv = KORVACONV, info = KORVAINFO;
+    const Case cases[] = {
+        {enc + " -h", 0, ""},
+        {conv + " -h", 0, ""},
+        {info + " -h", 0, ""},
+        {std::string(KORVAPLAY) + " -h", 0, ""},
+        {std::string(KORVASCRIPT) + " -h", 0, ""},
+        {enc + " a.png --palette foo -o x.krv", 2, "--palette: foo not in {single,scenes}"},
+        {enc + " a.png --passes 9 -o x.krv", 2, "--passes"},
+        {conv + " --frobnicate x.krv", 2, "frobnicate"},
+        {info, 2, "file is required"},
+        {std::string(KORVASCRIPT) + " --frobnicate x.ss", 2, "unknown option --frobnicate"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Shell(dir, "KORVANE_HEADLESS=1 " + c.command);
+        EXPECT_EQ(r.status, c.status) << c.command << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.command << ": " << r.err;
+    }
+}
+
 TEST(CommandLine, HelpAndVersion) {
     TempFolder dir;
     for (const char* program : {KORVAENC, KORVACONV, KORVAINFO}) {

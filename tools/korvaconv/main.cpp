@@ -1,12 +1,14 @@
 // korvaconv: converts Korvane videos to PNG frames, WAV tracks or a raw RGB24 stream, and
 // lists per-frame and per-track digests.
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/common/command_line.h"
 #include "tools/common/frame_walker.h"
 #include "tools/common/framemd5.h"
 #include "tools/common/png_file.h"
@@ -111,12 +113,18 @@ int main(int argc, char** argv) {
         ->excludes(md5);
     app.add_flag("--stored-rows", a.storedRows,
                  "interlaced and doubled files: the rows as stored, not as shown");
-    CLI11_PARSE(app, argc, argv);
+    if (const auto status = korva::tools::ParseCommandLine(app, argc, argv)) return *status;
     try {
         if (a.framemd5) return Digests(a.input);
         if (a.pngFolder.empty() && !a.rgb && a.wavFolder.empty()) {
             std::fprintf(stderr,
                          "korvaconv: nothing to do: give --framemd5, --png, --rgb or --wav\n");
+            return 2;
+        }
+        // Raw pixels would only garble a terminal.
+        if (a.rgb && ::isatty(STDOUT_FILENO)) {
+            std::fprintf(stderr, "korvaconv: --rgb writes raw pixels: send standard output to a "
+                                 "file or a pipe\n");
             return 2;
         }
         return Convert(a);

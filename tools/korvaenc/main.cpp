@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "tools/common/command_line.h"
 #include "tools/common/progress.h"
 #include "tools/common/sound_file.h"
 #include "tools/korvaenc/source_frames.h"
@@ -157,12 +158,12 @@ int main(int argc, char** argv) {
                    "near-two-colour blocks be sent as two colours")
         ->check(CLI::Range(0, 100))
         ->capture_default_str();
-    app.add_option("--palette", a.palette,
+    std::string palette = "scenes";
+    app.add_option("--palette", palette,
                    "true-colour frames: one palette (single) or a new one where the picture "
                    "changes a lot (scenes)")
-        ->transform(CLI::CheckedTransformer(std::map<std::string, PaletteMode>{
-            {"single", PaletteMode::Single}, {"scenes", PaletteMode::Scenes}}))
-        ->default_str("scenes");
+        ->check(CLI::IsMember({"single", "scenes"}).description(""))
+        ->capture_default_str();
     app.add_option("--passes", a.passes,
                    "codings of the video, each choosing block types with "
                    "the codes of the one before")
@@ -170,7 +171,8 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--progress,!--no-progress", a.progress,
                  "show a progress bar (default: when stderr is a terminal)");
-    CLI11_PARSE(app, argc, argv);
+    if (const auto status = korva::tools::ParseCommandLine(app, argc, argv)) return *status;
+    a.palette = palette == "single" ? PaletteMode::Single : PaletteMode::Scenes;
     if (a.sounds.size() > 7) {
         std::fprintf(stderr, "korvaenc: at most 7 sound tracks, not %zu\n", a.sounds.size());
         return 2;

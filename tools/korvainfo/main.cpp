@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "tools/common/command_line.h"
 #include "tools/common/video_summary.h"
 #include "tools/korvainfo/rate_plot.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     app.add_flag("--frames", listFrames, "list every frame's size, palette and tracks");
     app.add_option("--plot", plot,
                    "draw the data rate (bytes per frame and over one second) into FILE.png");
-    CLI11_PARSE(app, argc, argv);
+    if (const auto status = korva::tools::ParseCommandLine(app, argc, argv)) return *status;
     try {
         const korva::tools::VideoSummary s = korva::tools::SummariseVideo(input);
         const std::string text =
