@@ -41,4 +41,8 @@ bool FileSync(int fd);
 // both name the same file, as a change of case does): false when nothing was moved.
 bool FileMoveNoReplace(const char* from, const char* to);
 
+// Why a file cannot be read as a video's bytes: "no such file", "is a folder", "is empty",
+// the system's reason; empty when it is a readable file with something in it.
+std::string FileProblem(const char* path);
+
 } // namespace korva::platform

@@ -10,6 +10,7 @@
 #include "blit/korva_blit.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
+#include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/stop_signals.h"
 #include "platform/window.h"
@@ -199,6 +200,10 @@ struct Player {
             Korva* k = Open(programFile);
             if (!k) {
                 KorvaDisplayMessage(nullptr, "  Error opening file: ", name.c_str(), ".", 1);
+                // The box's words are fixed; the reason goes to stderr beside them.
+                const std::string why = platform::FileProblem(name.c_str());
+                std::fprintf(stderr, "korvaplay: %s: %s\n", name.c_str(),
+                             why.empty() ? "not a playable Korvane video" : why.c_str());
                 failed = true;
                 if (programFile >= 0) ::close(programFile);
                 break;

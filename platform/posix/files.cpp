@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,21 @@ bool FileMoveNoReplace(const char* from, const char* to) {
     // File systems without the flag: the check above is the best that can be done.
     if (errno != EINVAL && errno != ENOSYS) return false;
     return ::rename(from, to) == 0;
+}
+
+} // namespace korva::platform
+
+namespace korva::platform {
+
+std::string FileProblem(const char* path) {
+    struct stat st {};
+    if (::stat(path, &st) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a folder";
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    if (S_ISREG(st.st_mode) && st.st_size == 0) return "is empty";
+    return {};
 }
 
 } // namespace korva::platform

@@ -84,6 +84,12 @@ TEST(Program, AFileThatEndsEarlyIsPlayedAsFarAsItGoesAndFails) {
     // What could be read was played.
     EXPECT_EQ(r.out.find("Total frames played: 0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Total frames played: "), std::string::npos) << r.out;
+    // A file that does not open at all is named with the reason.
+    const test::ProgramRun missing =
+        test::RunHeadless("{ " + std::string(KORVAPLAY_PATH) + " /nonexistent/x.krv 2>&1; }");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("/nonexistent/x.krv: no such file"), std::string::npos)
+        << missing.out;
 }
 
 } // namespace

@@ -95,6 +95,8 @@ TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
     tools::WriteIndexedPng(dir / "small.png", 8, 8, std::vector<uint8_t>(64), clip[0].palette8());
     std::ofstream(dir / "text.png") << "not a picture";
     std::ofstream(dir / "text.wav") << "not a sound";
+    std::ofstream(dir / "empty.krv") << "";
+    std::ofstream(dir / "short.krv") << "KRV2 and 8 b";
     tools::WriteWav(dir / "s.wav", MakeSound(8000, 1, 8, 100));
     const std::string enc = std::string(KORVAENC) + " ";
     const std::string ab = (dir / "a.png") + " " + (dir / "b.png");
@@ -124,9 +126,15 @@ TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
          "is the input"},
         {"convert garbage",
          std::string(KORVACONV) + " --png " + (dir / "o") + " " + (dir / "text.png"),
-         "not a playable"},
+         "is not a Korvane video"},
         {"convert nothing", std::string(KORVACONV) + " " + (dir / "a.png"), "nothing to do"},
-        {"info garbage", std::string(KORVAINFO) + " " + (dir / "text.png"), "not a playable"},
+        {"info garbage", std::string(KORVAINFO) + " " + (dir / "text.png"),
+         "is not a Korvane video"},
+        {"info missing file", std::string(KORVAINFO) + " " + (dir / "none.krv"), "no such file"},
+        {"info folder", std::string(KORVAINFO) + " " + dir.path().string(), "is a folder"},
+        {"info empty", std::string(KORVAINFO) + " " + (dir / "empty.krv"), "is empty"},
+        {"info short header", std::string(KORVAINFO) + " " + (dir / "short.krv"),
+         "ends at byte 12, inside its header"},
         {"info missing", std::string(KORVAINFO), "file"},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,12 @@
 #include "tools/common/frame_walker.h"
+#include "tools/common/open_problem.h"
 
 namespace korva::tools {
 
 FrameWalker::FrameWalker(const std::string& path, uint32_t openFlags) : path_(path) {
     // Every frame is wanted, however long decoding takes.
     k_ = KorvaOpen(path.c_str(), openFlags | KORVA_OPEN_NEVER_DROP, 0xFFFFFFFFu);
-    if (!k_) throw std::runtime_error("cannot open " + path + ": not a playable Korvane video");
+    if (!k_) throw std::runtime_error(CannotOpen(path));
     picture_.assign(size_t(k_->Width) * k_->Height, 0);
     if (!picture_.empty() && !KorvaSetOutput(k_, 0, 0, k_->Width, k_->Height, picture_.data(), 0)) {
         const bool stretched = k_->Flags & (KORVA_OPEN_INTERLACED | KORVA_OPEN_DOUBLED);

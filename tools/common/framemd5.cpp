@@ -7,13 +7,14 @@
 #include "decoder/korva.h"
 #include "sound/capture.h"
 #include "tools/common/md5.h"
+#include "tools/common/open_problem.h"
 
 namespace korva::tools {
 
 bool FrameDigests(const std::string& path, std::vector<std::string>& lines, std::string& error) {
     Korva* k = KorvaOpen(path.c_str(), KORVA_OPEN_PLAIN_HEIGHT, 0xFFFFFFFFu);
     if (!k) {
-        error = "cannot open " + path + ": not a playable Korvane video";
+        error = CannotOpen(path);
         return false;
     }
     std::vector<uint8_t> picture(size_t(k->Width) * k->Height, 0);
@@ -56,7 +57,7 @@ bool TrackDigests(const std::string& path, std::vector<std::string>& lines, std:
     Korva* k =
         KorvaOpen(path.c_str(), KORVA_OPEN_PLAIN_HEIGHT | KORVA_OPEN_ALL_TRACKS, 0xFFFFFFFFu);
     if (!k) {
-        error = "cannot open " + path + ": not a playable Korvane video";
+        error = CannotOpen(path);
         return false;
     }
     bool ok = true;

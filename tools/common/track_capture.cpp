@@ -5,6 +5,7 @@
 #include "decoder/korva.h"
 #include "sound/capture.h"
 #include "sound/korva_sound.h"
+#include "tools/common/open_problem.h"
 
 namespace korva::tools {
 
@@ -19,7 +20,7 @@ std::array<std::optional<Sound>, 7> DecodeTracks(const std::string& path) {
     Korva* k = KorvaOpen(path.c_str(),
                          KORVA_OPEN_PLAIN_HEIGHT | KORVA_OPEN_ALL_TRACKS | KORVA_OPEN_NEVER_DROP,
                          0xFFFFFFFFu);
-    if (!k) throw std::runtime_error("cannot open " + path + ": not a playable Korvane video");
+    if (!k) throw std::runtime_error(CannotOpen(path));
     for (unsigned t = 0; t < 7; ++t)
         if (k->Flags & (KORVA_OPEN_TRACK0 << t)) {
             const uint32_t f = k->AudioFormat[t];

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "decoder/korva.h"
+#include "tools/common/open_problem.h"
 
 namespace korva::tools {
 
@@ -43,7 +44,7 @@ std::string TrackText(const TrackSummary& t) {
 
 VideoSummary SummariseVideo(const std::string& path) {
     Korva* k = KorvaOpen(path.c_str(), 0, 0xFFFFFFFFu);
-    if (!k) throw std::runtime_error("cannot open " + path + ": not a playable Korvane video");
+    if (!k) throw std::runtime_error(CannotOpen(path));
     VideoSummary s;
     s.path = path;
     s.fileBytes = k->FileBytes;
