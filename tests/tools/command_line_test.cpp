@@ -118,7 +118,8 @@ TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
         {"quality 200", enc + ab + " -q 200" + out, "quality"},
         {"fps and ms", enc + ab + " --fps 10 --frame-ms 5" + out, "excludes"},
         {"no output", enc + ab, "output"},
-        {"unwritable output", enc + ab + " -o " + (dir / "none/x.krv"), "cannot write"},
+        {"unwritable output", enc + ab + " -o " + (dir / "none/x.krv"),
+         "cannot write " + (dir / "none/x.krv") + ": No such file or directory"},
         // The output spelled another way is still the first frame, which must survive.
         {"output is an input", enc + ab + " -o " + dir.path().string() + "/./a.png",
          "is the input"},

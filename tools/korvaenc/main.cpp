@@ -1,7 +1,9 @@
 // korvaenc: makes a Korvane video from PNG frames and sound files.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,11 +40,14 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     // Written beside the target and renamed, so a failed run leaves no half file behind.
     const std::string partial = path + ".partial";
     {
+        errno = 0;
         std::ofstream out(partial, std::ios::binary);
+        if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!out.flush()) {
+            const int error = errno;
             std::filesystem::remove(partial);
-            throw std::runtime_error("cannot write " + path);
+            throw std::runtime_error("cannot write " + path + ": " + std::strerror(error));
         }
     }
     std::error_code ec;
