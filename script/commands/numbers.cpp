@@ -55,7 +55,9 @@ void Cmd_COMPUTESQRT() {
 void Cmd_RANDOM() {
     const std::string var = NeedVariable();
     const auto n = static_cast<uint32_t>(NeedNumber());
-    uint32_t r = RandomNext() * (n + 1) / 32767;
+    // In 64 bits: the product overflowed 32 bits for n above 131071, so large ranges never
+    // got their upper values. Below that the result is what it always was.
+    uint64_t r = uint64_t(RandomNext()) * uint32_t(n + 1) / 32767;
     if (r > n) r = n;
     VarSetInt(var, static_cast<int32_t>(r));
 }

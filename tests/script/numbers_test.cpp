@@ -78,6 +78,13 @@ TEST(Numbers, RandomStaysWithinItsRange) {
     }
     // n + 1 wraps to 0 for -1, so the product is 0.
     EXPECT_EQ(Result("RANDOM X -1"), "0");
+    // Large ranges reach their upper part: in 32 bits the product wrapped, and a million
+    // never gave more than 131071.
+    const auto wide = RunScript("RANDOMIZE 5\nVARSET I 0\nVARSET HIGH 0\n:loop\n"
+                                "RANDOM R 1000000\nIF R > 500000 VARSET HIGH 1\n"
+                                "COMPUTE I = I + 1\nIF I < 200 GOTO 'loop'\n");
+    ASSERT_EQ(wide.status, 0) << wide.report;
+    EXPECT_EQ(VarGet("HIGH"), "1");
 }
 
 TEST(Numbers, ParameterChecks) {
