@@ -5,27 +5,22 @@
 set -u
 program=$1
 menu=$2
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null || ! command -v xwininfo >/dev/null; then
-  echo "xvfb-run, xdotool or xwininfo is missing"
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "xvfb-run or xdotool is missing"
   exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$menu" "$work/menu.ss"
+export XVFB_WINDOW="$(cd "$(dirname "$0")" && pwd)/xvfb_window.sh"
 cd "$work" || exit 1
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  SDL_AUDIODRIVER=dummy "$0" --screenshot menu.png menu.ss > menu.log 2>&1 &
+  SDL_AUDIODRIVER=dummy KORVANE_CLOSINGBOX=0 "$0" --screenshot menu.png menu.ss > menu.log 2>&1 &
   pid=$!
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --name "^Menu$" 2>/dev/null | head -n 1)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  if [ -z "$win" ]; then kill $pid; echo "no window appeared"; exit 1; fi
+  . "$XVFB_WINDOW"
+  find_window Menu $pid || exit 1
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1
   xdotool key --window "$win" a; sleep 0.3
   xdotool mousemove $((X + 150)) $((Y + 120)); sleep 0.3
   xdotool click 1; sleep 0.3
@@ -34,11 +29,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool click 1
   for _ in $(seq 1 50); do
     kill -0 $pid 2>/dev/null || break
-    # The closing box is another process'"'"'s window, which xdotool'"'"'s search does not see.
-    box=$(xwininfo -root -tree | awk "/\"KorvaScript - V/ {print \$1}" | head -n 1)
-    [ -n "$box" ] && xdotool windowfocus "$box" >/dev/null 2>&1
-    xdotool key Return >/dev/null 2>&1
-    sleep 0.2
+    sleep 0.1
   done
   if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after the last choice"; exit 1; fi
   wait $pid

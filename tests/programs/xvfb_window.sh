@@ -4,7 +4,7 @@
 find_window() {
   win=""
   for _ in $(seq 1 100); do
-    win=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+    win=$(xdotool search --name "^$1$" 2>/dev/null | head -n 1)
     [ -n "$win" ] && break
     sleep 0.1
   done
