@@ -279,13 +279,29 @@ void Cmd_SCREENLINE() {
     PresentRect(left, top, width, height);
 }
 
-void Cmd_SCREENBOX() {
-    const int64_t x = ScreenX();
-    const int64_t y = ScreenY();
-    const int64_t width = NeedNumber();
-    const int64_t height = NeedNumber();
-    const uint8_t colour = Colour();
+namespace {
+
+// The parameters of SCREENBOX and SCREENFILLEDBOX: x y width height colour, the origin
+// added; then the window is needed.
+struct BoxParams {
+    int64_t x, y, width, height;
+    uint8_t colour;
+};
+BoxParams ReadBox() {
+    BoxParams p{};
+    p.x = ScreenX();
+    p.y = ScreenY();
+    p.width = NeedNumber();
+    p.height = NeedNumber();
+    p.colour = Colour();
     NeedWindow();
+    return p;
+}
+
+} // namespace
+
+void Cmd_SCREENBOX() {
+    const auto [x, y, width, height, colour] = ReadBox();
     if (width <= 0 || height <= 0) return;
     KorvaDisplayBuffer& b = *ScreenBuffer();
     const int64_t right = x + width - 1, bottom = y + height - 1;
@@ -299,12 +315,7 @@ void Cmd_SCREENBOX() {
 }
 
 void Cmd_SCREENFILLEDBOX() {
-    const int64_t x = ScreenX();
-    const int64_t y = ScreenY();
-    const int64_t width = NeedNumber();
-    const int64_t height = NeedNumber();
-    const uint8_t colour = Colour();
-    NeedWindow();
+    const auto [x, y, width, height, colour] = ReadBox();
     KorvaDisplayBuffer& b = *ScreenBuffer();
     if (!Inside(b, x, y) || width <= 0 || height <= 0) return;
     const int64_t w = std::min<int64_t>(width, b.Width - x);
