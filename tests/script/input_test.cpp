@@ -24,24 +24,6 @@ template <typename... Parts> std::string Cat(const Parts&... parts) {
     return text;
 }
 
-// Runs a script with the user's hands played from an input file's text (as --input does);
-// nothing a previous run left unread reaches it.
-test::ScriptOutcome RunWithInput(const std::string& script, const std::string& input,
-                                 RunOptions options = {},
-                                 const platform::HeadlessScreenOptions& screen = {},
-                                 const std::function<void()>& alsoDuring = {}) {
-    // A fresh headless screen: no input a previous run left unread or still to come.
-    platform::headless::Use(screen);
-    while (KorvaDisplayKeyWaiting()) KorvaDisplayGetKey();
-    std::vector<platform::InputStep> steps;
-    std::string error;
-    EXPECT_TRUE(platform::ParseInputScript(input, "input", steps, error)) << error;
-    platform::UseVirtualClock(100000);
-    platform::headless::Replay(std::move(steps));
-    if (alsoDuring) alsoDuring();
-    return test::RunScript(script, {}, false, options);
-}
-
 std::string Close() {
     return std::string(1, char(241));
 }
@@ -85,7 +67,7 @@ TEST(Input, KeyNames) {
         script += Cat("INPUTCHAR K", std::to_string(++n), "\n");
         input += Cat(c.input, "\n");
     }
-    const auto outcome = RunWithInput(script, input);
+    const auto outcome = test::RunWithInput(script, input);
     ASSERT_EQ(outcome.status, 0) << outcome.report;
     n = 0;
     for (const auto& c : cases) EXPECT_EQ(VarGet(Cat("K", std::to_string(++n))), c.name) << c.input;
@@ -121,10 +103,11 @@ TEST(Input, KeyNames) {
 TEST(Input, WaitsAndTimeLimits) {
     // No key queued: a limit of 0 gives DELAY at once, a limit waits that long on the clock
     // (a key to come later keeps the headless window open meanwhile).
-    auto outcome = RunWithInput("SCREENGRAPHICS R 64 48\nSYSTEMTIMER T0\nINPUTCHARORDELAY A 0\n"
-                                "INPUTCHARORDELAY B 500\nSYSTEMTIMER T1\nCOMPUTE D = T1 - T0\n"
-                                "INPUTCHARORDELAY C -7\nINPUTCHAR Z\n",
-                                "at 2000\ntype z\n");
+    auto outcome =
+        test::RunWithInput("SCREENGRAPHICS R 64 48\nSYSTEMTIMER T0\nINPUTCHARORDELAY A 0\n"
+                           "INPUTCHARORDELAY B 500\nSYSTEMTIMER T1\nCOMPUTE D = T1 - T0\n"
+                           "INPUTCHARORDELAY C -7\nINPUTCHAR Z\n",
+                           "at 2000\ntype z\n");
     ASSERT_EQ(outcome.status, 0) << outcome.report;
     EXPECT_EQ(VarGet("A"), "DELAY");
     EXPECT_EQ(VarGet("B"), "DELAY");
@@ -133,16 +116,16 @@ TEST(Input, WaitsAndTimeLimits) {
     EXPECT_EQ(VarGet("C"), "DELAY");
     EXPECT_EQ(VarGet("Z"), "z");
     // A key before the limit ends the wait then.
-    outcome = RunWithInput("SCREENGRAPHICS R 64 48\nSYSTEMTIMER T0\nINPUTCHARORDELAY A 5000\n"
-                           "SYSTEMTIMER T1\nCOMPUTE D = T1 - T0\n",
-                           "at 300\ntype x\n");
+    outcome = test::RunWithInput("SCREENGRAPHICS R 64 48\nSYSTEMTIMER T0\nINPUTCHARORDELAY A 5000\n"
+                                 "SYSTEMTIMER T1\nCOMPUTE D = T1 - T0\n",
+                                 "at 300\ntype x\n");
     EXPECT_EQ(VarGet("A"), "x");
     EXPECT_GE(ToNumber(VarGet("D")), 300);
     EXPECT_LT(ToNumber(VarGet("D")), 400);
     // Nobody there: the headless window is closed, and the close box ends the waits.
-    outcome = RunWithInput("SCREENGRAPHICS R 64 48\nINPUTCHAR A\nINPUTCHARORDELAY B -1\n"
-                           "INPUTSTR C 5 'name? '\nVARSET AFTER 1\n",
-                           "");
+    outcome = test::RunWithInput("SCREENGRAPHICS R 64 48\nINPUTCHAR A\nINPUTCHARORDELAY B -1\n"
+                                 "INPUTSTR C 5 'name? '\nVARSET AFTER 1\n",
+                                 "");
     EXPECT_EQ(outcome.status, 0) << outcome.report;
     EXPECT_EQ(VarGet("A"), Close());
     EXPECT_EQ(VarGet("B"), Close());
@@ -154,9 +137,9 @@ TEST(Input, WaitsAndTimeLimits) {
     RunOptions limited;
     limited.stepLimit = 1000;
     const uint32_t before = platform::Milliseconds();
-    outcome = RunWithInput("SCREENGRAPHICS R 64 48\nINPUTCHAR A\nINPUTSTR B 5 ''\n"
-                           "INPUTSTRWIN C -1 -1 5 ''\nVARSET AFTER 1\n",
-                           "", limited, patient);
+    outcome = test::RunWithInput("SCREENGRAPHICS R 64 48\nINPUTCHAR A\nINPUTSTR B 5 ''\n"
+                                 "INPUTSTRWIN C -1 -1 5 ''\nVARSET AFTER 1\n",
+                                 "", limited, patient);
     platform::headless::Use({});
     EXPECT_EQ(VarGet("AFTER"), "1") << outcome.report;
     EXPECT_EQ(VarGet("A"), Close());
@@ -165,7 +148,7 @@ TEST(Input, WaitsAndTimeLimits) {
     const char* noWindow[] = {"INPUTCHAR A", "INPUTCHARORDELAY A 0", "INPUTSTR A 3 ''",
                               "INPUTSTRWIN A 0 0 3 ''"};
     for (const char* line : noWindow) {
-        outcome = RunWithInput(Cat(line, "\n"), "");
+        outcome = test::RunWithInput(Cat(line, "\n"), "");
         EXPECT_NE(outcome.report.find("A window hasn't been created yet"), std::string::npos)
             << line;
     }
@@ -191,7 +174,7 @@ TEST(Input, TypedLines) {
     };
     for (const auto& c : cases) {
         // The line feed at the end moves the cursor down a line and back to the left.
-        const auto outcome = RunWithInput(
+        const auto outcome = test::RunWithInput(
             Cat("SCREENGRAPHICS R 320 200\nVARSET V 'old'\nINPUTSTR V ", std::to_string(c.limit),
                 " '> '\nTEXTX X\nTEXTY Y\nINPUTCHARORDELAY REST 0\n"),
             c.input);
@@ -201,9 +184,9 @@ TEST(Input, TypedLines) {
         EXPECT_EQ(VarGet("Y"), "16") << c.input;
     }
     // What is typed shows at the cursor, and a backspace paints its cell over.
-    RunWithInput("SCREENGRAPHICS R 320 200\nTEXTBACKCOLOR 3\nINPUTSTR V 5 ''\n"
-                 "SCREENGETPIXEL P 3 8\nSCREENGETPIXEL Q 11 8\n",
-                 "type ||\nkey BACKSPACE\nkey ENTER\n");
+    test::RunWithInput("SCREENGRAPHICS R 320 200\nTEXTBACKCOLOR 3\nINPUTSTR V 5 ''\n"
+                       "SCREENGETPIXEL P 3 8\nSCREENGETPIXEL Q 11 8\n",
+                       "type ||\nkey BACKSPACE\nkey ENTER\n");
     EXPECT_EQ(VarGet("V"), "|");
     EXPECT_EQ(VarGet("P"), "7"); // the first '|' stays
     EXPECT_EQ(VarGet("Q"), "3"); // the second was erased
@@ -212,7 +195,7 @@ TEST(Input, TypedLines) {
 TEST(Input, TypedLineInAFramedBox) {
     // A 320 x 200 screen of colour 9; the box for a 5-character prompt and n = 3 is 9 glyphs
     // wide and 6 high, centred at (124, 52); the input frame starts at g - 4 = 24 from its left.
-    const auto outcome = RunWithInput(
+    const auto outcome = test::RunWithInput(
         "SCREENGRAPHICS R 320 200\nSCREENCLEAR 9\nTEXTCOLOR 5\nTEXTBACKCOLOR 6\n"
         "INPUTSTRWIN V -1 -1 3 'Name?'\nTEXTX X\nTEXTY Y\n"
         "SCREENGETPIXEL P0 124 52\nSCREENGETPIXEL P1 160 100\nSCREENGETPIXEL P2 195 147\n",
@@ -227,11 +210,12 @@ TEST(Input, TypedLineInAFramedBox) {
 
     // The box while it waits, read by a look at the window 50 ms in.
     platform::Image shown;
-    RunWithInput("SCREENGRAPHICS R 320 200\nSCREENCLEAR 0\nTEXTCOLOR 63\nTEXTBACKCOLOR 64\n"
-                 "INPUTSTRWIN V 10 20 3 'Name?'\n",
-                 "at 100\nkey ESCAPE\n", {}, {}, [&shown] {
-                     platform::headless::After(50, [&shown] { shown = platform::CaptureWindow(); });
-                 });
+    test::RunWithInput("SCREENGRAPHICS R 320 200\nSCREENCLEAR 0\nTEXTCOLOR 63\nTEXTBACKCOLOR 64\n"
+                       "INPUTSTRWIN V 10 20 3 'Name?'\n",
+                       "at 100\nkey ESCAPE\n", {}, {}, [&shown] {
+                           platform::headless::After(
+                               50, [&shown] { shown = platform::CaptureWindow(); });
+                       });
     ASSERT_EQ(shown.width, 320u);
     const auto at = [&](int x, int y) {
         const uint8_t* p = shown.rgb.data() + (size_t(y) * shown.width + x) * 3;
@@ -272,9 +256,10 @@ TEST(Input, MessageBoxes) {
         {14, Buttons::YesNoCancel, BoxIcon::Question, 3, 2},
     };
     for (const auto& c : cases) {
-        const auto outcome = RunWithInput(Cat("SCREENWINDOWTITLE 'Asking'\nINPUTMSGWIN V 5 6 ",
-                                              std::to_string(c.flags), " 'Sure?'\n"),
-                                          Cat("answer ", std::to_string(c.answer), "\n"));
+        const auto outcome =
+            test::RunWithInput(Cat("SCREENWINDOWTITLE 'Asking'\nINPUTMSGWIN V 5 6 ",
+                                   std::to_string(c.flags), " 'Sure?'\n"),
+                               Cat("answer ", std::to_string(c.answer), "\n"));
         ASSERT_EQ(outcome.status, 0) << outcome.report;
         EXPECT_EQ(VarGet("V"), std::to_string(c.result)) << c.flags;
         const auto& box = platform::headless::BoxesShown().back();

@@ -26,21 +26,6 @@ template <typename... Parts> std::string Cat(const Parts&... parts) {
     return text;
 }
 
-test::ScriptOutcome RunWithInput(const std::string& script, const std::string& input,
-                                 const platform::HeadlessScreenOptions& options = {},
-                                 const std::function<void()>& alsoDuring = {}) {
-    // A fresh headless screen: no input a previous run left unread or still to come.
-    platform::headless::Use(options);
-    while (KorvaDisplayKeyWaiting()) KorvaDisplayGetKey();
-    std::vector<platform::InputStep> steps;
-    std::string error;
-    EXPECT_TRUE(platform::ParseInputScript(input, "input", steps, error)) << error;
-    platform::UseVirtualClock(100000);
-    platform::headless::Replay(std::move(steps));
-    if (alsoDuring) alsoDuring();
-    return test::RunScript(script, {}, false);
-}
-
 // Clicks spaced 10 ms apart, one for each INPUTCHAR of the script.
 std::string Clicks(const std::vector<std::string>& clicks) {
     std::string input;
@@ -51,7 +36,7 @@ std::string Clicks(const std::vector<std::string>& clicks) {
 }
 
 TEST(Mouse, ClicksNameTheNewestAreaUnderThePointer) {
-    const auto outcome = RunWithInput(
+    const auto outcome = test::RunWithInput(
         "SCREENGRAPHICS R 320 200\nMOUSEADD 'big' 0 0 100 100 0\nMOUSEADD 'small' 10 10 20 20 0\n"
         "INPUTCHAR K1\nMOUSEAREA A1\nINPUTCHAR K2\nMOUSEAREA A2\nINPUTCHAR K3\nMOUSEAREA A3\n"
         "INPUTCHAR K4\nINPUTCHAR K5\n"
@@ -66,7 +51,7 @@ TEST(Mouse, ClicksNameTheNewestAreaUnderThePointer) {
 }
 
 TEST(Mouse, SavedSetsComeBackWithPop) {
-    const auto outcome = RunWithInput(
+    const auto outcome = test::RunWithInput(
         "SCREENGRAPHICS R 320 200\nMOUSEADD 'a' 0 0 50 50 0\nMOUSEPUSHANDREMOVEALL\n"
         "INPUTCHAR K1\nMOUSEADD 'b' 0 0 50 50 0\nINPUTCHAR K2\nMOUSEPOP\nINPUTCHAR K3\n"
         // Popping with nothing saved changes nothing.
@@ -83,7 +68,7 @@ TEST(Mouse, SavedSetsComeBackWithPop) {
 
 TEST(Mouse, NamesAndRemoval) {
     const std::string forty(40, 'n');
-    const auto outcome = RunWithInput(
+    const auto outcome = test::RunWithInput(
         Cat("SCREENGRAPHICS R 320 200\nSCREENADJUSTXY 10 10\nMOUSEADD '", forty,
             "' 0 0 50 50 0\nINPUTCHAR K1\n"
             "MOUSEADD 'a' 0 0 50 50 0\nMOUSEADD 'a' 0 0 50 50 9000\nMOUSEREMOVE 'A'\nINPUTCHAR K2\n"
@@ -95,7 +80,7 @@ TEST(Mouse, NamesAndRemoval) {
     EXPECT_NE(outcome.report.find("Bad frame parameter"), std::string::npos) << outcome.report;
     EXPECT_EQ(VarGet("K1"), forty.substr(0, 31));
 
-    const auto removed = RunWithInput(
+    const auto removed = test::RunWithInput(
         "SCREENGRAPHICS R 320 200\nSCREENADJUSTXY 10 10\nMOUSEADD 'x' 0 0 50 50 0\n"
         "MOUSEADD 'a' 0 0 50 50 0\nMOUSEADD 'b' 0 0 50 50 0\nMOUSEADD 'a' 0 0 50 50 0\n"
         "MOUSEREMOVE 'A'\nINPUTCHAR K1\nMOUSEREMOVE 'a'\nINPUTCHAR K2\nMOUSEREMOVE 'b'\n"
@@ -157,7 +142,7 @@ struct Look {
 std::vector<Look> RunLooking(const std::string& script, const std::string& input,
                              const std::vector<uint32_t>& times) {
     std::vector<Look> looks(times.size());
-    RunWithInput(script, input, {}, [&] {
+    test::RunWithInput(script, input, {}, {}, [&] {
         for (size_t i = 0; i < times.size(); ++i)
             platform::headless::After(times[i], [&looks, i] {
                 looks[i] = {platform::CaptureWindow(), Pointer()};
@@ -218,7 +203,7 @@ TEST(Mouse, AreaImagesAndTheirTransparentColour) {
 }
 
 TEST(Mouse, SetPositionAndOutside) {
-    auto outcome = RunWithInput(
+    auto outcome = test::RunWithInput(
         "SCREENGRAPHICS R 320 200\nSCREENADJUSTXY 10 5\nMOUSESETXY 30 40\nMOUSEX X1\nMOUSEY Y1\n"
         "INPUTCHARORDELAY K 0\nMOUSEX X2\nMOUSEY Y2\nMOUSESETXY 1000 -50\nMOUSEX X3\nMOUSEY Y3\n",
         "");
@@ -232,9 +217,9 @@ TEST(Mouse, SetPositionAndOutside) {
     EXPECT_EQ(cursor.x - client.left, 310);
     EXPECT_EQ(cursor.y - client.top, 0);
     // A mouse outside the window: the pointer is nowhere, and a click there names no area.
-    outcome = RunWithInput("SCREENGRAPHICS R 320 200\nMOUSEADD 'all' 0 0 320 200 0\n"
-                           "INPUTCHARORDELAY K 20\nMOUSEX X\nMOUSEAREA A\nINPUTCHAR C\n",
-                           "at 10\nmove -20 -20\nat 30\nclick 400 10\n");
+    outcome = test::RunWithInput("SCREENGRAPHICS R 320 200\nMOUSEADD 'all' 0 0 320 200 0\n"
+                                 "INPUTCHARORDELAY K 20\nMOUSEX X\nMOUSEAREA A\nINPUTCHAR C\n",
+                                 "at 10\nmove -20 -20\nat 30\nclick 400 10\n");
     ASSERT_EQ(outcome.status, 0) << outcome.report;
     EXPECT_EQ(VarGet("X"), "-1");
     EXPECT_EQ(VarGet("A"), "");

@@ -7,7 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "display/korva_display.h"
 #include "platform/clock.h"
+#include "platform/input_script.h"
 #include "script/interpreter.h"
 #include "script/state.h"
 
@@ -82,6 +86,20 @@ ScriptOutcome RunScript(std::string_view text, std::string_view args, bool trace
         line += args;
     }
     return RunLine(line, trace, options);
+}
+
+ScriptOutcome RunWithInput(const std::string& script, const std::string& input, RunOptions options,
+                           const platform::HeadlessScreenOptions& screen,
+                           const std::function<void()>& alsoDuring) {
+    platform::headless::Use(screen);
+    while (KorvaDisplayKeyWaiting()) KorvaDisplayGetKey();
+    std::vector<platform::InputStep> steps;
+    std::string error;
+    EXPECT_TRUE(platform::ParseInputScript(input, "input", steps, error)) << error;
+    platform::UseVirtualClock(100000);
+    platform::headless::Replay(std::move(steps));
+    if (alsoDuring) alsoDuring();
+    return RunScript(script, {}, false, options);
 }
 
 } // namespace korva::script::test

@@ -1,9 +1,11 @@
 // Runs script texts headless with a virtual clock and shows what came of them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/headless/screen.h"
 #include "script/program.h"
 
 namespace korva::script::test {
@@ -20,6 +22,14 @@ struct ScriptOutcome {
 // run. With `trace`, the run writes a debug trace from its first command.
 ScriptOutcome RunScript(std::string_view text, std::string_view args = {}, bool trace = false,
                         RunOptions options = {});
+
+// RunScript with the user's hands played from an input file's text (as --input does), on a
+// fresh headless screen: nothing a previous run left unread reaches it. `alsoDuring` may
+// schedule more of the user's hands before the run starts.
+ScriptOutcome RunWithInput(const std::string& script, const std::string& input,
+                           RunOptions options = {},
+                           const platform::HeadlessScreenOptions& screen = {},
+                           const std::function<void()>& alsoDuring = {});
 
 // Runs a command line as given (the script files written beforehand), in the same folder.
 ScriptOutcome RunLine(std::string_view commandLine, bool trace = false, RunOptions options = {});
