@@ -9,6 +9,7 @@
 #include "decoder/trees.h"
 #include "sound/backend.h"
 #include "sound/korva_sound.h"
+#include "sound/waveout.h"
 
 namespace korva {
 namespace {
@@ -296,6 +297,42 @@ uint32_t TimeToSound(Korva* k) {
     const uint32_t due = p->ClockBase + p->ClockAdvance / 1024;
     if (played >= due) return 0;
     return uint32_t((uint64_t(due - played) * 1000 + p->BytesPerSecond - 1) / p->BytesPerSecond);
+}
+
+namespace {
+
+uint32_t Milliseconds(uint32_t bytes, uint32_t bytesPerSecond) {
+    return uint32_t((uint64_t(bytes) * 1000 + bytesPerSecond - 1) / bytesPerSecond);
+}
+
+} // namespace
+
+uint32_t TimeToHeard(Korva* k) {
+    const KorvaTrack* p = Primary(k);
+    uint32_t heard = 0;
+    if (!p || k->SoundPaused || p->BytesPerSecond == 0 || k->FramePeriod == 0 ||
+        !sound::WaveOutHeardBytes(p, heard))
+        return 0;
+    // The frame's sound starts one frame's bytes before the point the clock advanced to.
+    const uint32_t advance =
+        p->ClockAdvance >= p->FrameBytes1024 ? p->ClockAdvance - p->FrameBytes1024 : 0;
+    const uint32_t start = p->ClockBase + advance / 1024;
+    if (int32_t(start - heard) <= 0) return 0;
+    const uint32_t periodMs = k->FramePeriod / 100;
+    return std::min(Milliseconds(start - heard, p->BytesPerSecond), periodMs * 3 / 4);
+}
+
+uint32_t SoundTimeLeft(Korva* k) {
+    uint32_t longest = 0;
+    for (const KorvaTrack* t : k->Tracks) {
+        uint32_t heard = 0;
+        if (!t || t->BytesPerSecond == 0 || !sound::WaveOutHeardBytes(t, heard)) continue;
+        // Rounded down: the converter keeps the last input frame until more comes.
+        if (int32_t(t->BytesWritten - heard) > 0)
+            longest = std::max(
+                longest, uint32_t(uint64_t(t->BytesWritten - heard) * 1000 / t->BytesPerSecond));
+    }
+    return longest;
 }
 
 uint32_t SoundSkips(const Korva* k) {

@@ -161,6 +161,14 @@ extern "C" uint32_t KorvaTimeToNextFrame(Korva* k) {
     return t < k->NextFrameTime ? (k->NextFrameTime - t + 99) / 100 : 0;
 }
 
+extern "C" uint32_t KorvaTimeToHeard(Korva* k) {
+    return k && !k->ReadFailed && k->PrimaryTrack >= 0 ? TimeToHeard(k) : 0;
+}
+
+extern "C" uint32_t KorvaSoundTimeLeft(Korva* k) {
+    return k ? SoundTimeLeft(k) : 0;
+}
+
 extern "C" uint32_t KorvaMustWait(Korva* k) {
     if (!k || k->ReadFailed) return 0;
     SoundServiceIfOpen();

@@ -175,6 +175,14 @@ uint32_t KorvaMustWait(Korva* k);
 /* Milliseconds until KorvaMustWait would next let the frame go (0: now), rounded up, from
    the same clock it reads: for a caller that sleeps rather than asks again at once. */
 uint32_t KorvaTimeToNextFrame(Korva* k);
+/* On a sound device that keeps its own time, a frame is released before its sound is heard
+   (its sound has to be queued ahead). Milliseconds to wait after KorvaDecodeFrame before
+   showing the frame, so that it appears as its sound is heard; 0 without such a device,
+   without sound or when paused. Never most of a frame period: the next frame stays on time. */
+uint32_t KorvaTimeToHeard(Korva* k);
+/* Milliseconds until the sound already decoded has been heard to its end: a caller about
+   to close the record waits this long so as not to cut it. 0 without such a device. */
+uint32_t KorvaSoundTimeLeft(Korva* k);
 void KorvaSoundService(void);
 
 void KorvaColorRemap(Korva* k, const void* palette, uint32_t count, uint32_t layout);

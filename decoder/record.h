@@ -42,6 +42,9 @@ uint32_t LateAgainstSound(Korva* k);
 uint32_t WaitForSound(Korva* k);
 // Milliseconds of sound still to play before WaitForSound lets the frame go.
 uint32_t TimeToSound(Korva* k);
+// KorvaTimeToHeard and KorvaSoundTimeLeft.
+uint32_t TimeToHeard(Korva* k);
+uint32_t SoundTimeLeft(Korva* k);
 uint32_t SoundSkips(const Korva* k);
 
 // Stream reading.

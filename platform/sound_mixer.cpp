@@ -1,7 +1,5 @@
 #include "platform/sound_mixer.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -10,11 +8,6 @@ namespace korva::platform {
 namespace {
 
 constexpr uint32_t kOutputFrameBytes = 4; // int16 stereo
-
-struct StreamDeleter {
-    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
-};
-using Stream = std::unique_ptr<SDL_AudioStream, StreamDeleter>;
 
 bool UsableRate(uint32_t rate) {
     return rate >= SoundMixer::kMinRate && rate <= SoundMixer::kMaxRate;
@@ -25,16 +18,9 @@ bool UsableFormat(const PcmFormat& format) {
            (format.bits == 8 || format.bits == 16);
 }
 
-// Silence in the channel's own format, fed to the converter in pieces of this size.
-constexpr uint32_t kSilenceBytes = 1024;
-const std::array<uint8_t, kSilenceBytes>& SilenceBytes(uint8_t bits) {
-    static const auto unsigned8 = [] {
-        std::array<uint8_t, kSilenceBytes> bytes;
-        bytes.fill(0x80);
-        return bytes;
-    }();
-    static const std::array<uint8_t, kSilenceBytes> signed16{};
-    return bits == 8 ? unsigned8 : signed16;
+// Silence in the channel's own format.
+uint8_t SilenceByte(uint8_t bits) {
+    return bits == 8 ? 0x80 : 0;
 }
 
 } // namespace
@@ -44,17 +30,21 @@ struct SoundMixer::Channel {
     bool loop = false;
     PcmFormat format;
     uint32_t frameBytes = 1;
-    Stream stream;
-    // A resampling converter holds back input it needs to look ahead at; once the channel
-    // runs out of sound, this much silence pushes the held-back samples out to be heard.
-    uint32_t tailBytes = 0;
-    uint32_t tailLeft = 0;
+    Resampler converter;
     // A frame cut by the end of a buffer (or the loop's wrap) waits here for its rest: the
     // converter takes whole frames only.
     std::array<uint8_t, 4> partial{};
     uint32_t partialLength = 0;
     // Nothing to take and nothing left in the converter: the channel is skipped.
     bool quiet = true;
+    // Output frames rendered since the channel opened or was reset, and where the device's
+    // last two pulls began in them, with how many each took: what is heard comes from these.
+    uint64_t rendered = 0;
+    uint64_t pullStart = 0, previousPullStart = 0;
+    uint32_t pullGot = 0, previousPullGot = 0;
+    // The channel played on past its sound (a wave channel whose buffers ran out).
+    bool ranOut = false;
+    uint32_t underruns = 0;
 
     // Wave channel: buffers in the order written.
     std::array<WaveBuffer*, kMaxQueuedBuffers> queue{};
@@ -82,22 +72,13 @@ struct SoundMixer::Channel {
             data += n;
             length -= n;
             if (partialLength < frameBytes) return;
-            SDL_AudioStreamPut(stream.get(), partial.data(), int(frameBytes));
+            converter.Put(partial.data(), frameBytes);
             partialLength = 0;
         }
         const uint32_t whole = length - length % frameBytes;
-        if (whole > 0) SDL_AudioStreamPut(stream.get(), data, int(whole));
+        if (whole > 0) converter.Put(data, whole);
         partialLength = length - whole;
         std::memcpy(partial.data(), data + whole, partialLength);
-    }
-
-    void PutSilence(uint32_t length) {
-        const auto& silence = SilenceBytes(format.bits);
-        while (length > 0) {
-            const uint32_t n = std::min(length, kSilenceBytes);
-            Put(silence.data(), n);
-            length -= n;
-        }
     }
 
     uint32_t TakeWave(uint32_t length) {
@@ -130,18 +111,9 @@ struct SoundMixer::Channel {
         return taken;
     }
 
-    // Feeds up to `length` bytes to the converter: sound while there is some, then the
-    // tail of silence; 0 when there is nothing more to feed.
+    // Feeds up to `length` bytes of sound to the converter; 0 when there is none.
     uint32_t Take(uint32_t length) {
-        const uint32_t taken = loop ? (playing ? TakeLoop(length) : 0) : TakeWave(length);
-        if (taken > 0) {
-            tailLeft = tailBytes;
-            return taken;
-        }
-        const uint32_t n = std::min(length, tailLeft);
-        PutSilence(n);
-        tailLeft -= n;
-        return n;
+        return loop ? (playing ? TakeLoop(length) : 0) : TakeWave(length);
     }
 
     // Converts up to `frames` output frames into `out`; returns how many there are. Takes
@@ -149,24 +121,28 @@ struct SoundMixer::Channel {
     // moves, as its sound is mixed.
     uint32_t Render(int16_t* out, uint32_t frames, uint32_t outputRate) {
         if (quiet) return 0;
-        const int wanted = int(frames * kOutputFrameBytes);
-        int available = SDL_AudioStreamAvailable(stream.get());
-        // A resampling converter gives nothing until it has a window of input: feed it in
-        // pieces big enough to get there quickly. The bound on rounds only matters if the
-        // converter fails (out of memory) and stops giving anything at all.
-        const uint64_t fewest = tailBytes > 0 ? 64 : 1;
-        for (int round = 0; available < wanted && round < 1024; ++round) {
-            const uint64_t missing = uint64_t(wanted - available) / kOutputFrameBytes;
+        uint32_t available = converter.Available();
+        // Rounded up, and a frame more for the converter's look-ahead when it resamples; a
+        // few rounds at most (a frame cut between buffers waits for its rest).
+        const uint64_t lookAhead = format.rate != outputRate ? 1 : 0;
+        bool dry = false;
+        for (int round = 0; available < frames && round < 64; ++round) {
+            const uint64_t missing = frames - available;
             const uint64_t inputFrames =
-                std::max(fewest, (missing * format.rate + outputRate - 1) / outputRate);
-            if (Take(uint32_t(inputFrames * frameBytes)) == 0) break;
-            available = SDL_AudioStreamAvailable(stream.get());
+                (missing * format.rate + outputRate - 1) / outputRate + lookAhead;
+            if (Take(uint32_t(inputFrames * frameBytes)) == 0) {
+                dry = true;
+                if (!loop && rendered > 0) ranOut = true;
+                break;
+            }
+            available = converter.Available();
         }
-        int got = 0;
-        if (available > 0) got = SDL_AudioStreamGet(stream.get(), out, std::min(available, wanted));
-        if (loop && got > 0) loopRendered += uint32_t(got) / kOutputFrameBytes;
-        quiet = !HasSound() && tailLeft == 0 && SDL_AudioStreamAvailable(stream.get()) == 0;
-        return got > 0 ? uint32_t(got) / kOutputFrameBytes : 0;
+        const uint32_t gotFrames = converter.Get(out, frames, dry);
+        if (loop) loopRendered += gotFrames;
+        rendered += gotFrames;
+        pullGot += gotFrames;
+        quiet = !HasSound() && converter.Available() == 0;
+        return gotFrames;
     }
 
     WaveBuffer* PopBuffer() {
@@ -183,10 +159,12 @@ struct SoundMixer::Channel {
 
     void Clear() {
         DropQueue();
-        SDL_AudioStreamClear(stream.get());
+        converter.Clear();
         partialLength = 0;
-        tailLeft = 0;
         quiet = true;
+        rendered = pullStart = previousPullStart = 0;
+        pullGot = previousPullGot = 0;
+        ranOut = false;
     }
 };
 
@@ -204,6 +182,7 @@ bool SoundMixer::Restart(uint32_t outputRate) {
     channels_.clear();
     outputRate_ = outputRate;
     framesMixed_.store(0);
+    deviceBuffer_ = pullFrames_ = previousPullFrames_ = 0;
     return true;
 }
 
@@ -235,7 +214,7 @@ int SoundMixer::Open(const PcmFormat& format, bool loop, uint32_t bytes) {
     if (loop) {
         if (bytes < channel->frameBytes || bytes > kMaxLoopBytes) return 0;
         try {
-            channel->ring.assign(bytes, SilenceBytes(format.bits)[0]);
+            channel->ring.assign(bytes, SilenceByte(format.bits));
         } catch (const std::bad_alloc&) {
             return 0;
         }
@@ -243,17 +222,10 @@ int SoundMixer::Open(const PcmFormat& format, bool loop, uint32_t bytes) {
 
     std::lock_guard lock(mutex_);
     if (channels_.size() >= kMaxChannels) return 0;
-    channel->stream.reset(SDL_NewAudioStream(format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB,
-                                             format.channels, int(format.rate), AUDIO_S16SYS, 2,
-                                             int(outputRate_)));
-    if (!channel->stream) return 0;
-    if (format.rate != outputRate_) {
-        // The converter looks ahead about 512 frames of the slower side, and gathers as much
-        // again before converting; four times that is sure to flush it.
-        const uint64_t window = format.rate > outputRate_
-                                    ? (512ull * format.rate + outputRate_ - 1) / outputRate_
-                                    : 512ull;
-        channel->tailBytes = uint32_t(4 * window * channel->frameBytes);
+    try {
+        channel->converter.Configure(format, outputRate_);
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     do {
         lastId_ = lastId_ == INT32_MAX ? 1 : lastId_ + 1;
@@ -270,6 +242,10 @@ bool SoundMixer::WriteWave(int id, WaveBuffer* buffer) {
     Channel* channel = Find(id, false);
     if (!channel || channel->queued == channel->queue.size()) return false;
     buffer->done.store(false, std::memory_order_relaxed);
+    if (channel->ranOut) {
+        ++channel->underruns;
+        channel->ranOut = false;
+    }
     channel->queue[(channel->queueHead + channel->queued) % channel->queue.size()] = buffer;
     ++channel->queued;
     channel->quiet = false;
@@ -355,6 +331,15 @@ void SoundMixer::CloseAll() {
 void SoundMixer::Mix(int16_t* out, uint32_t frames) {
     std::lock_guard lock(mutex_);
     framesMixed_.fetch_add(frames, std::memory_order_relaxed);
+    previousPullFrames_ = pullFrames_;
+    pullFrames_ = frames;
+    pullTime_ = std::chrono::steady_clock::now();
+    for (auto& channel : channels_) {
+        channel->previousPullStart = channel->pullStart;
+        channel->previousPullGot = channel->pullGot;
+        channel->pullStart = channel->rendered;
+        channel->pullGot = 0;
+    }
     while (frames > 0) {
         const uint32_t n = std::min(frames, kBlockFrames);
         MixBlock(out, n);
@@ -380,6 +365,37 @@ void SoundMixer::MixBlock(int16_t* out, uint32_t frames) {
         return;
     }
     for (uint32_t i = 0; i < samples; ++i) out[i] = int16_t(std::clamp(sum_[i], -32768, 32767));
+}
+
+void SoundMixer::SetDeviceBuffer(uint32_t bufferFrames) {
+    std::lock_guard lock(mutex_);
+    deviceBuffer_ = bufferFrames;
+}
+
+uint32_t SoundMixer::DeviceBuffer() const {
+    std::lock_guard lock(mutex_);
+    return deviceBuffer_;
+}
+
+uint64_t SoundMixer::WaveHeardBytes(int id) {
+    std::lock_guard lock(mutex_);
+    const Channel* c = Find(id, false);
+    if (!c || deviceBuffer_ == 0) return 0;
+    // The device plays the pull before the last one while it is given the last: the heard
+    // frame moves through that earlier pull at the output rate and waits at its end.
+    const auto elapsed = std::chrono::steady_clock::now() - pullTime_;
+    const uint64_t moved =
+        uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() *
+                 outputRate_ / 1000000);
+    const uint64_t into = std::min<uint64_t>(moved, previousPullFrames_);
+    const uint64_t frames = c->previousPullStart + std::min<uint64_t>(into, c->previousPullGot);
+    return frames * c->format.rate / outputRate_ * c->frameBytes;
+}
+
+uint32_t SoundMixer::WaveUnderruns(int id) {
+    std::lock_guard lock(mutex_);
+    const Channel* c = Find(id, false);
+    return c ? c->underruns : 0;
 }
 
 bool SoundMixer::SkipIfSilent(uint64_t frames) {

@@ -6,11 +6,13 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/resampler.h"
 #include "platform/sound_output.h"
 
 namespace korva::platform {
@@ -56,6 +58,19 @@ class SoundMixer {
     bool SkipIfSilent(uint64_t frames);
     uint64_t FramesMixed() const { return framesMixed_.load(std::memory_order_relaxed); }
 
+    // A device with a clock of its own (a sound card) pulls `bufferFrames` at a time and
+    // plays each pull after the one before it; the heard position below follows it. 0: the
+    // device has no clock of its own (headless), and nothing is heard by this measure.
+    void SetDeviceBuffer(uint32_t bufferFrames);
+    uint32_t DeviceBuffer() const;
+    // Bytes of a wave channel's own sound heard so far, since it opened or was last reset:
+    // from the frames the device has pulled, less the pull it is still playing, moving on with
+    // the time since that pull. Only what was mixed counts, so it stops where sound ran out.
+    uint64_t WaveHeardBytes(int channel);
+    // Times a wave channel ran out of sound while playing and then got more: a gap a
+    // listener heard while sound was due.
+    uint32_t WaveUnderruns(int channel);
+
   private:
     struct Channel;
     int Open(const PcmFormat& format, bool loop, uint32_t bytes);
@@ -67,6 +82,10 @@ class SoundMixer {
     int lastId_ = 0;
     std::vector<std::unique_ptr<Channel>> channels_;
     std::atomic<uint64_t> framesMixed_{0};
+    // The device's last two pulls, for the heard position.
+    uint32_t deviceBuffer_ = 0;
+    uint32_t pullFrames_ = 0, previousPullFrames_ = 0;
+    std::chrono::steady_clock::time_point pullTime_{};
     // Scratch for one block, kept here so that mixing never allocates.
     std::array<int32_t, 2 * kBlockFrames> sum_{};
     std::array<int16_t, 2 * kBlockFrames> converted_{};

@@ -59,6 +59,7 @@ void SoundOutputStop() {
     Output& output = TheOutput();
     std::lock_guard lock(output.lifecycle);
     output.device.reset();
+    output.mixer.SetDeviceBuffer(0);
     output.mixer.CloseAll();
     output.kind = SoundOutputKind::None;
 }
@@ -70,6 +71,23 @@ uint32_t SoundOutputRate() {
 
 uint64_t SoundOutputFramesMixed() {
     return TheOutput().mixer.FramesMixed();
+}
+
+uint64_t WaveHeardBytes(int channel) {
+    return TheOutput().mixer.WaveHeardBytes(channel);
+}
+
+uint32_t WaveUnderruns(int channel) {
+    return TheOutput().mixer.WaveUnderruns(channel);
+}
+
+uint32_t SoundOutputLeadFrames() {
+    const SoundMixer& mixer = TheOutput().mixer;
+    const uint32_t buffer = mixer.DeviceBuffer();
+    if (buffer == 0) return 0;
+    // The feeder wakes late by its sleep's overshoot and spends a frame's decoding.
+    constexpr uint32_t kFeederMarginMs = 20;
+    return 2 * buffer + mixer.OutputRate() * kFeederMarginMs / 1000;
 }
 
 int WaveOpen(const PcmFormat& format) {

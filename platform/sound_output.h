@@ -71,6 +71,17 @@ void LoopSetPosition(int channel, uint32_t offset);
 uint32_t LoopPlayCursor(int channel);
 void LoopClose(int channel);
 
+// A device with a clock of its own (SDL's) plays what the mixer takes later than it is
+// taken. These follow that clock; on the headless output, whose clock is the platform's,
+// WaveHeardBytes is 0 and SoundOutputLeadFrames is 0.
+// Bytes of the channel's sound heard since it opened or was last reset.
+uint64_t WaveHeardBytes(int channel);
+// Times the channel ran out of sound while playing and then got more (gaps heard).
+uint32_t WaveUnderruns(int channel);
+// Output frames a channel must hold beyond what is heard so that the device never runs out
+// between two feeds: two of the device's pulls and a margin for the feeder's own delays.
+uint32_t SoundOutputLeadFrames();
+
 // Frames per second of the running output (0 when none runs).
 uint32_t SoundOutputRate();
 

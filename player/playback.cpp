@@ -10,6 +10,7 @@
 #include "blit/korva_blit.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/settings.h"
 #include "platform/stop_signals.h"
@@ -164,6 +165,7 @@ struct Player {
             ApplyPalette(k);
             if (s.OnlyDifferences) KorvaDisplayClear(0);
             KorvaDecodeFrame(k);
+            WaitUntilHeard(k);
             if (s.SoundOnly)
                 ProgressBar(k);
             else
@@ -188,6 +190,33 @@ struct Player {
                 return;
             }
             if (Wait(k) == Next::Close) return;
+        }
+        LetSoundEnd(k);
+    }
+
+    // A sound card plays a frame's sound a little after it was queued: the picture waits
+    // for it.
+    void WaitUntilHeard(Korva* k) {
+        for (uint32_t ms; (ms = KorvaTimeToHeard(k)) > 0 && platform::StopSignal() == 0;)
+            platform::Sleep(ms);
+    }
+
+    // The last frame's sound is still being heard when its frame ends: let it finish unless
+    // the user asks to stop.
+    void LetSoundEnd(Korva* k) {
+        // Bounded: a device that stops playing must not hold the player.
+        const uint32_t until = platform::Milliseconds() + KorvaSoundTimeLeft(k) + 500;
+        while (platform::StopSignal() == 0 && int32_t(until - platform::Milliseconds()) > 0) {
+            const uint32_t ms = KorvaSoundTimeLeft(k);
+            if (ms == 0) return;
+            if (KorvaDisplayKeyWaiting() && !(s.DisabledControls & 4)) {
+                const uint8_t key = KorvaDisplayGetKey();
+                if (key == kEscape || key == KORVA_KEY_CLOSE) {
+                    EndPlaying();
+                    return;
+                }
+            }
+            KorvaDisplayIdle(std::min(ms, kSoundServiceMs));
         }
     }
 

@@ -1,6 +1,17 @@
 // The default back end: two quarter-second wave buffers per track, refilled whenever the
 // library is entered, and a played position interpolated from the clock between buffer
 // completions. Everything runs on the caller's thread.
+//
+// A device with a clock of its own (a sound card through SDL) keeps time by that clock
+// instead: the millisecond clock drifts from it (by a percent and more), and a position
+// that runs ahead of what the device takes lets it run dry. The played position is then
+// what the device has played plus a lead of two device pulls and a margin, never more than
+// was handed over: frames are released that much early, so their sound is queued before
+// the device needs it. The back-end area then holds:
+//   BytesPlayed     bytes heard on channels closed before (pause and resume)
+//   GroupBytes      bytes handed to the open channel
+//   GroupStartTime  GroupBytes when the track was last reset: the stream starts again there
+//   GroupDuration   the channel's gaps already counted in SilenceFills (sound skips)
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -34,8 +45,35 @@ platform::PcmFormat FormatOf(const KorvaTrack* t) {
     return {t->SampleRate, uint8_t(t->IsStereo ? 2 : 1), uint8_t(t->Is16Bit ? 16 : 8)};
 }
 
+bool DeviceClock() {
+    return platform::SoundOutputLeadFrames() != 0;
+}
+
+uint32_t BytesPerFrame(const KorvaTrack* t) {
+    return (t->IsStereo ? 2 : 1) * (t->Is16Bit ? 2 : 1);
+}
+
+// Bytes of this track's stream heard (or, with the lead, counted as played) on the open
+// channel since the last reset.
+uint32_t ChannelBytes(const KorvaTrack* t, bool withLead) {
+    const uint64_t sent = t->GroupBytes;
+    uint64_t position = platform::WaveHeardBytes(t->WaveOutHandle);
+    if (withLead) {
+        const uint32_t rate = platform::SoundOutputRate();
+        if (rate)
+            position += uint64_t(platform::SoundOutputLeadFrames()) * t->SampleRate / rate *
+                        BytesPerFrame(t);
+    }
+    position = std::min(position, sent);
+    return position > t->GroupStartTime ? uint32_t(position - t->GroupStartTime) : 0;
+}
+
 void CloseDevice(KorvaTrack* t) {
     if (!t->WaveOutHandle) return;
+    if (DeviceClock()) {
+        t->BytesPlayed += ChannelBytes(t, false);
+        t->GroupBytes = t->GroupStartTime = t->GroupDuration = 0;
+    }
     platform::WaveReset(t->WaveOutHandle);
     platform::WaveClose(t->WaveOutHandle);
     t->WaveOutHandle = 0;
@@ -61,7 +99,11 @@ bool OpenDevice(KorvaTrack* t) {
     platform::WaveWrite(channel, &w->a);
     const uint32_t start = platform::Milliseconds();
     while (!w->a.done && platform::Milliseconds() - start < 1000) platform::Sleep(1);
-    if (w->a.done) return true;
+    if (w->a.done) {
+        // The probe's sound is no part of the track's stream.
+        if (DeviceClock()) platform::WaveReset(channel);
+        return true;
+    }
     w->a.done = true;
     CloseDevice(t);
     return false;
@@ -88,7 +130,19 @@ void Service() {
     for (KorvaTrack* t = tracks; t; t = t->Next) {
         if (!t->WaveOutHandle) continue;
         WaveBlock* w = Block(t);
-        if (w->a.done && w->b.done) t->RanDry = 1;
+        const bool deviceClock = DeviceClock();
+        if (deviceClock) {
+            // Counted as the listener heard it: the device played silence and then sound
+            // came again. Both buffers taken is normal with sound queued ahead, and no
+            // silence is put before the next sound: the lead refills by itself.
+            const uint32_t gaps = platform::WaveUnderruns(t->WaveOutHandle);
+            if (gaps != t->GroupDuration) {
+                t->SilenceFills += gaps - t->GroupDuration;
+                t->GroupDuration = gaps;
+            }
+        } else if (w->a.done && w->b.done) {
+            t->RanDry = 1;
+        }
         std::atomic_ref<uint32_t> queued(t->Queued);
         // Fewer than 4 bytes wait for more: the device takes whole sample frames.
         if (queued.load() <= 3) continue;
@@ -109,6 +163,10 @@ void Service() {
         header->length = n;
         header->done = false;
         platform::WaveWrite(t->WaveOutHandle, header);
+        if (deviceClock) {
+            t->GroupBytes += n;
+            continue;
+        }
         // Buffers written while the group still plays extend it; a buffer written after
         // the group's time is up starts a new one.
         const uint32_t now = platform::Milliseconds();
@@ -128,6 +186,9 @@ void Service() {
 
 uint32_t PlayedBytes(KorvaTrack* t) {
     Service();
+    if (DeviceClock()) {
+        return t->BytesPlayed + (t->WaveOutHandle ? ChannelBytes(t, true) : 0);
+    }
     if (t->GroupStartTime == 0) return 0;
     const uint32_t elapsed = platform::Milliseconds() - t->GroupStartTime;
     if (elapsed >= t->GroupDuration) return t->BytesPlayed + t->GroupBytes;
@@ -135,6 +196,13 @@ uint32_t PlayedBytes(KorvaTrack* t) {
 }
 
 void ResetTrack(KorvaTrack* t) {
+    if (DeviceClock()) {
+        // What was handed over plays out (the end of a video before it starts again);
+        // the stream counts again from its end.
+        t->BytesPlayed = 0;
+        t->GroupStartTime = t->GroupBytes;
+        return;
+    }
     if (t->WaveOutHandle) platform::WaveReset(t->WaveOutHandle);
     t->GroupBytes = t->GroupDuration = t->GroupStartTime = t->BytesPlayed = 0;
 }
@@ -166,6 +234,12 @@ constexpr BackEnd kWaveOut{"waveOut",  OpenTrack,  Service,    PlayedBytes,
                            ResetTrack, CloseTrack, PauseTrack, ResumeTrack};
 
 } // namespace
+
+bool WaveOutHeardBytes(const KorvaTrack* t, uint32_t& bytes) {
+    if (Active() != &kWaveOut || !DeviceClock()) return false;
+    bytes = t->BytesPlayed + (t->WaveOutHandle ? ChannelBytes(t, false) : 0);
+    return true;
+}
 
 const BackEnd* WaveOutBackEnd() {
     platform::SoundOutputStart();

@@ -69,17 +69,20 @@ std::unique_ptr<SoundDevice> OpenSdlSoundDevice(SoundMixer& mixer, std::string& 
     wanted.freq = int(mixer.OutputRate());
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 2;
-    wanted.samples = 1024;
+    // A short pull (11.6 ms at 44.1 kHz): what must be queued ahead of the ear is two pulls.
+    wanted.samples = 512;
     wanted.callback = Fill;
     wanted.userdata = &mixer;
     // No changes allowed: SDL converts to whatever the hardware wants, so the callback
     // always gets the mixer's own format.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    SDL_AudioSpec obtained{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device == 0) {
         error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
+    mixer.SetDeviceBuffer(obtained.samples ? obtained.samples : wanted.samples);
     auto output = std::make_unique<SdlSoundDevice>(device);
     SDL_PauseAudioDevice(device, 0); // devices open paused
     return output;
