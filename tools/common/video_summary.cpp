@@ -199,7 +199,7 @@ std::string SummaryText(const VideoSummary& s, bool listFrames) {
         o << "             sized by the player's peak second: " << s.playerPeakBytes
           << " bytes from frame " << s.playerPeakFrame
           << "\n             (it leaves out the first and the last second; korvaplay /S "
-             "shows it)\n";
+             "shows it,\n             counting frames from 1)\n";
     if (listFrames) o << FrameTable(s);
     return o.str();
 }

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     app.add_option("frames", a.frames,
                    "PNG frames, or folders of them (taken in natural order: f2 before f10)")
         ->required();
-    app.add_option("-o,--output", a.output, "the video to write")->required();
+    app.add_option("-o,--output", a.output, "the video to write")->type_name("FILE")->required();
     auto* fps = app.add_option("--fps", a.fps, "frames per second (default 15)")
                     ->check(korva::tools::Between(0.01, 1000));
     auto* ms = app.add_option("--frame-ms", a.frameMs, "milliseconds per frame instead")
@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     app.add_option("-s,--sound", a.sounds,
                    "a sound file for the next track (up to 7; any rate, 8 or 16 bits, mono or "
                    "stereo)")
+        ->type_name("FILE")
         ->check(korva::tools::ExistingFileName());
     app.add_flag("--compress-sound", a.compressSound, "delta-code the sound tracks");
     app.add_flag("--ring", a.ring, "add a ring frame for seamless looping");
@@ -179,10 +180,12 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--dither", a.dither,
                  "true-colour frames: spread what the palette misses of each colour over the "
-                 "next pixels (Floyd-Steinberg), so gradients keep their shades; costs size");
+                 "next pixels (Floyd-Steinberg error diffusion), so gradients keep their "
+                 "shades; the file gets larger");
     app.add_flag("--free-system-colours", a.freeSystemColours,
-                 "leave palette entries 0-9 and 246-255 unused, which 256-colour screens keep "
-                 "for their own colours, so the video shows right there");
+                 "leave palette entries 0-9 and 246-255 unused: 256-colour screens keep them "
+                 "for the system's colours, so a video that uses them shows wrong colours "
+                 "there");
     app.add_option("--passes", a.passes,
                    "codings of the video, each choosing block types with "
                    "the codes of the one before")

@@ -131,7 +131,8 @@ class Plot {
 void Axes(Plot& p, const Panel& panel, const std::string& title, size_t frames, bool frameLabels) {
     cairo_t* cr = p.cr();
     const uint64_t step = NiceStep(panel.max, kSteps);
-    for (uint64_t v = 0; v <= panel.max; v += step) {
+    // A panel of no height is a frame axis alone.
+    for (uint64_t v = 0; v <= panel.max && panel.bottom > panel.top; v += step) {
         p.Colour(v ? kGrid : kInk);
         p.Line(panel.left, std::round(panel.Y(double(v))) + 0.5, panel.right,
                std::round(panel.Y(double(v))) + 0.5, 1);
@@ -277,13 +278,15 @@ void WriteRatePlot(const VideoSummary& s, const std::string& path) {
     }
     cairo_fill(cr);
 
-    Axes(p, seconds, "bytes per second", n, true);
     p.Colour(kInk);
     p.Text((frames.left + frames.right) / 2, kPlotHeight - 12, "frame", 0.5);
     if (!timed) {
+        // No seconds to count: the lower panel holds only the frame numbers and why.
+        Axes(p, Panel{seconds.bottom, seconds.bottom, seconds.left, seconds.right}, "", n, true);
         p.Text((seconds.left + seconds.right) / 2, (seconds.top + seconds.bottom) / 2,
                "untimed video: frames show as fast as they are decoded, no rate per second", 0.5);
     } else {
+        Axes(p, seconds, "bytes per second", n, true);
         cairo_save(cr);
         cairo_rectangle(cr, seconds.left, seconds.top - 8, seconds.right - seconds.left,
                         seconds.bottom - seconds.top + 8);
