@@ -164,6 +164,11 @@ void KorvaDisplayMessage(const char* title, const char* text1, const char* text2
 void KorvaDisplaySetTitle(const char* title);
 /* Changes the caption of the open window. */
 void KorvaDisplaySetCaption(const char* caption);
+/* With on = 1 the window (the one open and those opened later) may be resized by the user,
+   and F11 or "f" make it cover the screen and back; the picture is shown scaled to fit,
+   keeping its shape. Those keys then queue no code. For a viewer's window: a program
+   that reads every key (a script) leaves it off. */
+void KorvaDisplayLetUserSize(uint32_t on);
 
 /* Hides the cursor when it lies over the rectangle (client coordinates with a window,
    screen coordinates without); returns what KorvaDisplayShowCursor needs to undo it. */

@@ -49,6 +49,7 @@ struct LayerState {
     platform::WindowFrame frame;                // measured when the window was made
     uint32_t clientWidth = 0, clientHeight = 0; // as last placed
     bool paintPending = false;                  // the window must be drawn again at the next pump
+    bool userSizing = false;                    // KorvaDisplayLetUserSize
     KeyQueue keys;
     uint32_t leftClicks = 0, rightClicks = 0;
     char lastDescription[KORVA_DISPLAY_DESCRIPTION_SIZE] = "";

@@ -28,9 +28,25 @@ void Paint() {
     KorvaDisplayBlit(b, nullptr, 0, 0, 0, 0, b->Width, b->Height);
 }
 
+// F11 or "f" (no Ctrl, no Alt) in a window the user may size: the screen-covering view
+// goes on or off. Not in the full-screen modes, which cover the screen already.
+bool CoverKey(const platform::Event& e) {
+    using platform::EventKind;
+    const LayerState& layer = Layer();
+    if (!layer.userSizing || !layer.window || layer.fullScreen) return false;
+    if (e.modifiers & (platform::kCtrl | platform::kAlt)) return false;
+    return (e.kind == EventKind::KeyDown && e.key == platform::Key::F11) ||
+           (e.kind == EventKind::Char && (e.character == 'f' || e.character == 'F'));
+}
+
 void Handle(const platform::Event& e) {
     LayerState& layer = Layer();
     using platform::EventKind;
+    if (CoverKey(e)) {
+        platform::WindowCoverScreen(!platform::WindowGetState().coversScreen);
+        layer.paintPending = true;
+        return;
+    }
     switch (e.kind) {
     case EventKind::Close:
         layer.keys.Push(KORVA_KEY_CLOSE); // the window stays open

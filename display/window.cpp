@@ -108,6 +108,7 @@ extern "C" uint32_t KorvaDisplayOpen(uint32_t width, uint32_t height, int32_t x,
     style.thinBorder = displayFlags & KORVA_DISPLAY_THIN_BORDER;
     if (!platform::WindowCreate(ProgramTitle(), style)) return 0;
     layer.window = true;
+    platform::WindowSetResizable(layer.userSizing);
     layer.frame = platform::WindowGetFrame();
     platform::FlushSystemPalette();
     layer.flushed = true;
@@ -181,4 +182,13 @@ extern "C" void KorvaDisplaySetTitle(const char* title) {
 
 extern "C" void KorvaDisplaySetCaption(const char* caption) {
     if (Layer().window) platform::WindowSetTitle(caption ? caption : "");
+}
+
+extern "C" void KorvaDisplayLetUserSize(uint32_t on) {
+    LayerState& layer = Layer();
+    layer.userSizing = on != 0;
+    if (layer.window) {
+        platform::WindowSetResizable(layer.userSizing);
+        if (!layer.userSizing) platform::WindowCoverScreen(false);
+    }
 }

@@ -88,7 +88,8 @@ struct WindowFrame {
 };
 struct WindowState {
     bool exists = false, visible = false, minimised = false, focused = false;
-    Rect client; // on the screen
+    bool coversScreen = false; // made to cover the screen by WindowCoverScreen
+    Rect client;               // on the screen
 };
 
 // Creates the hidden window (false when it cannot); a second call keeps the first window.
@@ -101,6 +102,13 @@ void WindowPlace(int32_t x, int32_t y, uint32_t width, uint32_t height);
 // Shows the window, in front, with the keyboard focus.
 void WindowShow();
 WindowState WindowGetState();
+// The user's own view of the window: one the user may resize, and one that covers the
+// whole screen. Either way the client area keeps the size it was placed with and is shown
+// scaled to fit, keeping its shape: by the largest whole number that fits, else shrunk to
+// fit, centred with black around; mouse positions are given in client coordinates as
+// before. Not the full-screen modes, which stay as they are. Headless notes the state only.
+void WindowSetResizable(bool resizable);
+void WindowCoverScreen(bool cover);
 
 // An 8-bit picture: Width x Height palette indexes, rows `pitch` bytes apart, row 0 at
 // `pixels` or, when bottomUp, at the last of the Height memory rows.

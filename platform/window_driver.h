@@ -32,6 +32,8 @@ class WindowDriver {
     virtual void Place(int32_t x, int32_t y, uint32_t width, uint32_t height) = 0;
     virtual void Show() = 0;
     virtual WindowState State() = 0;
+    virtual void SetResizable(bool resizable) = 0;
+    virtual void CoverScreen(bool cover) = 0;
     // Shows what changed in the surface (its dirty area).
     virtual void Update() = 0;
     // Lets a program write straight into the surface; false when it cannot.

@@ -130,6 +130,14 @@ WindowState WindowGetState() {
     return Driver().State();
 }
 
+void WindowSetResizable(bool resizable) {
+    Driver().SetResizable(resizable);
+}
+
+void WindowCoverScreen(bool cover) {
+    Driver().CoverScreen(cover);
+}
+
 void FillBlack(const Rect& part) {
     WindowDriver& driver = Driver();
     const WindowState state = driver.State();

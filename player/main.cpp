@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
             std::printf(
                 "\n\nNames are paths; a name without an extension gets \".Krv\".\n"
                 "Keys: Space pauses, Enter steps while paused, \".\" skips to the next video,\n"
-                "Escape quits. KORVANE_HEADLESS=1 plays without a window or sound device;\n"
+                "Escape quits, F11 or f fill the screen and back. The window can be resized:\n"
+                "the picture keeps its shape, scaled by whole numbers when it fits.\n"
+                "KORVANE_HEADLESS=1 plays without a window or sound device;\n"
                 "KORVANE_CLOSINGBOX=0 (or ClosingBox=0 in korvane.ini) leaves out the box at\n"
                 "the end. SIGINT or SIGTERM ends it with status 128 + the signal's number.\n\n"
                 "Runs without a person:\n%s",

@@ -39,6 +39,12 @@ constexpr uint8_t kEnter = 13, kSpace = 32, kSkip = '.', kEscape = 27;
 // not (a wave buffer holds a quarter second).
 constexpr uint32_t kSoundServiceMs = 50;
 
+// "clip.krv - KorvaPlay": the video's file name without its folders.
+std::string Caption(const std::string& name) {
+    const size_t slash = name.find_last_of('/');
+    return (slash == std::string::npos ? name : name.substr(slash + 1)) + " - " + kTitle;
+}
+
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -158,6 +164,8 @@ struct Player {
             EndPlaying();
             return;
         }
+        // The caption names the video; the program title stays "KorvaPlay" for the boxes.
+        KorvaDisplaySetCaption(Caption(name).c_str());
         if (s.UseDirectSound) KorvaSoundSetWindow(KorvaDisplayWindow());
         if (!s.SoundOnly) KorvaDisplaySetOutput(k, 0, 0);
         const uint32_t last = k->Frames - 1;
@@ -292,6 +300,9 @@ std::string EmbeddedSwitches() {
 
 Outcome PlayVideos(const CommandLine& line, Settings& s, const std::string& programPath) {
     KorvaDisplaySetTitle(kTitle);
+    // A viewer's window: resizable, F11 or "f" cover the screen; the player's own keys
+    // (Space, Enter, ".", Escape) are others.
+    KorvaDisplayLetUserSize(1);
     SwitchEffects effects;
     effects.setStretch = [](uint32_t w, uint32_t h) { KorvaDisplaySetStretch(w, h); };
     effects.useDirectSound = [] { return KorvaSoundUseDirectSound(nullptr) != 0; };

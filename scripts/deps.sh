@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libssl-dev libsdl2-dev
-          libpng-dev libsndfile1-dev libcli11-dev libx11-dev xvfb xauth xdotool x11-utils)
+          libpng-dev libsndfile1-dev libcli11-dev libcairo2-dev fonts-dejavu-core
+          libx11-dev xvfb xauth xdotool x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -24,6 +24,8 @@ class HeadlessWindowDriver final : public WindowDriver {
     void Place(int32_t x, int32_t y, uint32_t width, uint32_t height) override;
     void Show() override;
     WindowState State() override;
+    void SetResizable(bool) override {}
+    void CoverScreen(bool cover) override { covers_ = exists_ && cover; }
     void Update() override {
         surface_.TakeDirty();
         Presented();
@@ -90,6 +92,7 @@ class HeadlessWindowDriver final : public WindowDriver {
     FullScreenPicture presenter_;
     bool exists_ = false, visible_ = false, minimised_ = false, focused_ = false;
     bool fullFocused_ = false;
+    bool covers_ = false;
     std::string title_;
     WindowFrame frame_;
     Rect client_;

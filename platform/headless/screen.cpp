@@ -86,7 +86,7 @@ void HeadlessWindowDriver::Destroy() {
     if (!exists_) return;
     if (OnScreen()) surface_.Fill(client_, surface_.Background());
     EndFullScreen();
-    exists_ = visible_ = minimised_ = focused_ = false;
+    exists_ = visible_ = minimised_ = focused_ = covers_ = false;
     // What was waiting for the window goes with it; the user's hands stay scripted.
     std::erase_if(events_, [](const Event& e) {
         return e.kind == EventKind::Exposed || e.kind == EventKind::FocusGained ||
@@ -154,6 +154,7 @@ WindowState HeadlessWindowDriver::State() {
     state.visible = exists_ && visible_;
     state.minimised = minimised_;
     state.focused = exists_ && focused_;
+    state.coversScreen = exists_ && covers_;
     state.client = client_;
     return state;
 }

@@ -170,6 +170,7 @@ void TranslateSdlEvent(const SDL_Event& e, uint32_t windowId, std::vector<Event>
             return;
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: // the user resized it: the picture is scaled anew
             out.push_back({.kind = EventKind::Exposed});
             return;
         default:

@@ -1,6 +1,7 @@
 // The SDL window: one real window whose client area shows the screen surface through a
 // streaming texture, and which covers the desktop with a 320x240 or 320x200 logical size
-// for the full-screen modes. Scaling is by whole numbers, nearest pixel.
+// for the full-screen modes. Scaling is by whole numbers, nearest pixel; a window the user
+// made smaller than its picture shows it shrunk.
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
@@ -92,6 +93,7 @@ class SdlWindowDriver final : public WindowDriver {
     void Destroy() override {
         if (!exists_) return;
         EndFullScreen();
+        CoverScreen(false);
         SDL_HideWindow(window_);
         exists_ = shown_ = false;
         SDL_FlushEvents(SDL_WINDOWEVENT, SDL_WINDOWEVENT);
@@ -112,11 +114,11 @@ class SdlWindowDriver final : public WindowDriver {
         if (width != clientWidth_ || height != clientHeight_) {
             clientWidth_ = width;
             clientHeight_ = height;
-            if (!presenter_.on()) SDL_SetWindowSize(window_, int(width), int(height));
+            if (!presenter_.on() && !covers_) SDL_SetWindowSize(window_, int(width), int(height));
             surface_.Resize(width, height);
             MakeTexture();
         }
-        if (!presenter_.on()) SDL_SetWindowPosition(window_, x, y);
+        if (!presenter_.on() && !covers_) SDL_SetWindowPosition(window_, x, y);
         placedX_ = x;
         placedY_ = y;
     }
@@ -137,10 +139,40 @@ class SdlWindowDriver final : public WindowDriver {
         state.visible = exists_ && (flags & SDL_WINDOW_SHOWN) && !presenter_.on();
         state.minimised = flags & SDL_WINDOW_MINIMIZED;
         state.focused = exists_ && (flags & SDL_WINDOW_INPUT_FOCUS);
+        state.coversScreen = exists_ && covers_;
         int x = placedX_, y = placedY_;
         if (state.visible) SDL_GetWindowPosition(window_, &x, &y);
         state.client = {x, y, x + int32_t(clientWidth_), y + int32_t(clientHeight_)};
         return state;
+    }
+
+    void SetResizable(bool resizable) override {
+        SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
+    }
+
+    // Like the full-screen modes, the window first takes the display's own size, which is
+    // all there is without a window manager.
+    void CoverScreen(bool cover) override {
+        if (!exists_ || presenter_.on() || cover == covers_) return;
+        if (cover) {
+            SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+            SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+            SDL_Rect display{0, 0, 0, 0};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display);
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+                RestoreCovered();
+                return;
+            }
+            covers_ = true;
+        } else {
+            SDL_SetWindowFullscreen(window_, 0);
+            RestoreCovered();
+            covers_ = false;
+        }
+        Render();
     }
 
     void Update() override {
@@ -169,6 +201,7 @@ class SdlWindowDriver final : public WindowDriver {
 
     bool BeginFullScreen(uint32_t width, uint32_t height) override {
         if (!exists_) return false;
+        CoverScreen(false);
         if (modeTexture_) SDL_DestroyTexture(modeTexture_);
         modeTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                          SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
@@ -235,7 +268,10 @@ class SdlWindowDriver final : public WindowDriver {
                SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             std::vector<Event> translated;
             TranslateSdlEvent(e, SDL_GetWindowID(window_), translated);
-            for (const Event& t : translated) Note(t);
+            for (Event& t : translated) {
+                if (t.kind == EventKind::MouseUp || t.kind == EventKind::MouseMove) ToClient(t);
+                Note(t);
+            }
         }
         if (pending_.empty()) return false;
         event = pending_.front();
@@ -304,6 +340,45 @@ class SdlWindowDriver final : public WindowDriver {
     }
 
   private:
+    void RestoreCovered() {
+        SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    }
+
+    // Where a picture of w x h shows in an output of outW x outH: scaled by the largest
+    // whole number that fits, or shrunk to fit when even one time does not; centred. Pixels
+    // stay square and sharp.
+    static SDL_Rect PictureArea(int w, int h, int outW, int outH) {
+        if (outW >= w && outH >= h) {
+            const int scale = std::min(outW / w, outH / h);
+            return {(outW - w * scale) / 2, (outH - h * scale) / 2, w * scale, h * scale};
+        }
+        const double f = std::min(double(outW) / w, double(outH) / h);
+        const int shownW = std::max(1, int(w * f)), shownH = std::max(1, int(h * f));
+        return {(outW - shownW) / 2, (outH - shownH) / 2, shownW, shownH};
+    }
+
+    // Mouse positions from the window's pixels to the client area's, through the scaling.
+    void ToClient(Event& event) {
+        if (presenter_.on() || clientWidth_ == 0 || clientHeight_ == 0) return;
+        int winW = 0, winH = 0, outW = 0, outH = 0;
+        SDL_GetWindowSize(window_, &winW, &winH);
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return;
+        const SDL_Rect to = PictureArea(int(clientWidth_), int(clientHeight_), outW, outH);
+        if (to.x == 0 && to.y == 0 && to.w == int(clientWidth_) && to.h == int(clientHeight_) &&
+            winW == outW && winH == outH)
+            return;
+        const auto map = [](int at, int window, int output, int start, int shown, int client) {
+            const int64_t pixel = int64_t(at) * output / window - start;
+            return int32_t(pixel >= 0 ? pixel * client / shown
+                                      : (pixel * client - shown + 1) / shown);
+        };
+        event.x = map(event.x, winW, outW, to.x, to.w, int(clientWidth_));
+        event.y = map(event.y, winH, outH, to.y, to.h, int(clientHeight_));
+    }
+
     void RestoreWindowed() {
         SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowSize(window_, int(clientWidth_), int(clientHeight_));
@@ -329,8 +404,7 @@ class SdlWindowDriver final : public WindowDriver {
         pending_.push_back(event);
     }
 
-    // The picture scaled by the largest whole number that fits the output, centred, black
-    // around it: pixels stay square and sharp whatever the window or screen size.
+    // The picture in its area of the output, black around it.
     void Draw() {
         SDL_Texture* shown = presenter_.on() ? modeTexture_ : texture_;
         const int w = int(presenter_.on() ? presenter_.width() : clientWidth_);
@@ -341,9 +415,8 @@ class SdlWindowDriver final : public WindowDriver {
         SDL_RenderSetViewport(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        if (!shown) return;
-        const int scale = std::max(1, std::min(outW / w, outH / h));
-        const SDL_Rect to{(outW - w * scale) / 2, (outH - h * scale) / 2, w * scale, h * scale};
+        if (!shown || w <= 0 || h <= 0 || outW <= 0 || outH <= 0) return;
+        const SDL_Rect to = PictureArea(w, h, outW, outH);
         SDL_RenderCopy(renderer_, shown, nullptr, &to);
     }
 
@@ -361,6 +434,8 @@ class SdlWindowDriver final : public WindowDriver {
     ScreenSurface surface_;
     FullScreenPicture presenter_;
     bool exists_ = false, shown_ = false, fullFocused_ = false, bordered_ = true;
+    bool covers_ = false;
+    int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0; // before covering
     uint32_t clientWidth_ = 0, clientHeight_ = 0;
     int32_t placedX_ = 0, placedY_ = 0;
     int32_t cursorCount_ = 0;

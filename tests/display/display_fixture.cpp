@@ -17,6 +17,7 @@ void DisplayTest::UseScreen(platform::PixelFormat format, platform::HeadlessScre
 void DisplayTest::TearDown() {
     KorvaDisplayClose();
     KorvaDisplaySetStretch(0, 0);
+    KorvaDisplayLetUserSize(0);
     TakeKeys();
     platform::UseRealClock();
 }

@@ -92,6 +92,41 @@ TEST_F(Messages, CharactersQueueThemselves) {
     EXPECT_EQ(TakeKeys(), (std::vector<uint8_t>{'H', 'i', '!'}));
 }
 
+TEST_F(Messages, F11AndFCoverTheScreenOnlyInAWindowTheUserMaySize) {
+    struct Case {
+        const char* name;
+        bool userSizing;
+        Key key;
+        uint8_t modifiers, typed;
+        std::vector<uint8_t> codes;
+        bool covers; // after the key
+    } cases[] = {
+        {"F11", true, Key::F11, 0, 0, {}, true},
+        {"F11 again", true, Key::F11, 0, 0, {}, false},
+        {"f", true, Key::Other, 0, 'f', {}, true},
+        {"Shift+F", true, Key::Other, kShift, 'F', {}, false},
+        {"Ctrl+F11 is no toggle", true, Key::F11, kCtrl, 0, {}, false},
+        {"other keys still queue", true, Key::Space, 0, ' ', {32}, false},
+        // A script reads every key itself.
+        {"f in a script", false, Key::Other, 0, 'f', {'f'}, false},
+        {"F11 in a script", false, Key::F11, 0, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvaDisplayLetUserSize(c.userSizing ? 1 : 0);
+        platform::headless::KeyDown(c.key, c.modifiers, c.typed);
+        EXPECT_EQ(TakeKeys(), c.codes);
+        EXPECT_EQ(platform::WindowGetState().coversScreen, c.covers);
+    }
+    // The view goes with the window.
+    KorvaDisplayLetUserSize(1);
+    platform::headless::KeyDown(Key::F11);
+    KorvaDisplayPumpMessages();
+    KorvaDisplayClose();
+    ASSERT_TRUE(KorvaDisplayOpen(64, 48, 0, 0, KORVA_DISPLAY_DIBS));
+    EXPECT_FALSE(platform::WindowGetState().coversScreen);
+}
+
 TEST_F(Messages, TheCloseBoxQueues241AndTheWindowStays) {
     platform::headless::CloseBox();
     EXPECT_EQ(TakeKeys(), std::vector<uint8_t>{KORVA_KEY_CLOSE});

@@ -2,6 +2,7 @@
 // and scripted keys.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -442,21 +443,23 @@ TEST_F(Playback, OnlyDifferencesClearsBeforeEveryFrame) {
     }
 }
 
-TEST_F(Playback, CaptionCountsFramesFromOne) {
+TEST_F(Playback, CaptionNamesTheVideoOrCountsFramesFromOne) {
     test::TempFile a(Numbered(3));
+    const std::string named = std::filesystem::path(a.path()).filename().string() + " - KorvaPlay";
     {
         Watch watch;
         EXPECT_EQ(Play({a.path(), "/Q"}), Outcome::Played);
         // The caption follows the picture: at each frame it still names the one before.
         std::vector<std::string> captions;
         for (const auto& s : watch.shown()) captions.push_back(s.caption);
-        EXPECT_EQ(captions, (std::vector<std::string>{"KorvaPlay", "KorvaPlay - Frame: 1",
+        EXPECT_EQ(captions, (std::vector<std::string>{named, "KorvaPlay - Frame: 1",
                                                       "KorvaPlay - Frame: 2"}));
         EXPECT_EQ(Caption(), "KorvaPlay - Frame: 3");
     }
     Watch watch;
     EXPECT_EQ(Play({a.path()}), Outcome::Played);
-    for (const auto& s : watch.shown()) EXPECT_EQ(s.caption, "KorvaPlay");
+    ASSERT_FALSE(watch.shown().empty());
+    for (const auto& s : watch.shown()) EXPECT_EQ(s.caption, named);
 }
 
 TEST_F(Playback, SoundOnlyShowsAProgressBar) {

@@ -2,6 +2,7 @@
 // as a presentation's CI would use them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -87,6 +88,28 @@ TEST_F(Unattended, PlayerPausedAndSteppedByKeysShowsTheFramesComputedHere) {
     // Left alone, the video plays to its end: the last frame is what stays.
     EXPECT_EQ(Play("", "end.png").status, 0);
     EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "end.png"), frames), int(frames.size()) - 1);
+}
+
+TEST_F(Unattended, TheDemoShowsItsOwnColoursOnA256ColourScreen) {
+    // Such a screen keeps 20 palette entries for the system's colours; the demo leaves
+    // them unused, so every pixel keeps its colour (give or take the one step of red by
+    // which the display moves a colour that equals a reserved one).
+    const auto frames = FramesAsShown(KORVA_DEMO_PATH);
+    Write(folder_ / "in.txt", "frame 6\nkey SPACE\nat 2000\nclose\n");
+    const test::ProgramRun run = test::RunHeadless(
+        "KORVANE_SCREEN_DEPTH=8 " + std::string(KORVAPLAY_PATH) + " --virtual-clock --input " +
+        (folder_ / "in.txt") + " --screenshot " + (folder_ / "shot8.png") + " " + KORVA_DEMO_PATH);
+    ASSERT_EQ(run.status, 0);
+    const tools::PngPicture shot = tools::ReadPng(folder_ / "shot8.png");
+    ASSERT_EQ(shot.pixels.size(), frames[0].size());
+    int best = 256;
+    for (const auto& frame : frames) {
+        int worst = 0;
+        for (size_t i = 0; i < frame.size(); ++i)
+            worst = std::max(worst, std::abs(int(frame[i]) - int(shot.pixels[i])));
+        best = std::min(best, worst);
+    }
+    EXPECT_LE(best, 1) << "no frame of the video looks like what the screen showed";
 }
 
 TEST_F(Unattended, ScriptWaitsTakeNoWallTimeAndTwoRunsTraceAlike) {

@@ -13,7 +13,7 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   SDL_AUDIODRIVER=dummy "$0" /L "$1" &
   pid=$!
   . "$XVFB_WINDOW"
-  find_window KorvaPlay $pid || exit 1
+  find_window "$(basename "$1") - KorvaPlay" $pid || exit 1
   sleep 1
   kill -0 $pid 2>/dev/null || { echo "the player ended by itself"; exit 1; }
   xdotool key --window "$win" Escape

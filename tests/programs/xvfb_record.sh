@@ -16,7 +16,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   SDL_AUDIODRIVER=dummy KORVANE_CLOSINGBOX=0 "$0" --record "$2/rec.txt" --screenshot "$2/live.png" /S "$1" >"$2/live.out" &
   pid=$!
   . "$XVFB_WINDOW"
-  find_window KorvaPlay $pid || exit 1
+  find_window "$(basename "$1") - KorvaPlay" $pid || exit 1
   sleep 1
   xdotool key --window "$win" space
   sleep 0.5

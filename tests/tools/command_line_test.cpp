@@ -8,6 +8,7 @@
 
 #include "clip_files.h"
 #include "tests/support/files.h"
+#include "tools/korvainfo/rate_plot.h"
 
 namespace korva::test {
 namespace {
@@ -84,7 +85,7 @@ TEST(CommandLine, PngFramesAndWavGoThroughEncoderAndConverterUnchanged) {
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("\"frames\": 4,"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("\"compressed\": true"), std::string::npos) << info.out;
-    EXPECT_EQ(tools::ReadPng(dir / "p.png").width, 800u);
+    EXPECT_EQ(tools::ReadPng(dir / "p.png").width, uint32_t(tools::kPlotWidth));
 }
 
 TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
@@ -116,7 +117,7 @@ TEST(CommandLine, BadInputGivesAMessageAndAFailingStatusAndNoFile) {
         {"not a sound", enc + ab + " -s " + (dir / "text.wav") + out, "text.wav"},
         {"eight tracks", enc + ab + eight + out, "at most 7"},
         {"quality 200", enc + ab + " -q 200" + out, "quality"},
-        {"fps and ms", enc + ab + " --fps 10 --frame-ms 5" + out, "excludes"},
+        {"fps and ms", enc + ab + " --fps 10 --frame-ms 5" + out, "cannot be used together"},
         {"no output", enc + ab, "output"},
         {"unwritable output", enc + ab + " -o " + (dir / "none/x.krv"),
          "cannot write " + (dir / "none/x.krv") + ": No such file or directory"},
@@ -189,10 +190,24 @@ TEST(CommandLine, EveryProgramAnswersHelpAndABadCommandLineAlike) {
         {info + " -h", 0, ""},
         {std::string(KORVAPLAY) + " -h", 0, ""},
         {std::string(KORVASCRIPT) + " -h", 0, ""},
-        {enc + " a.png --palette foo -o x.krv", 2, "--palette: foo not in {single,scenes}"},
-        {enc + " a.png --passes 9 -o x.krv", 2, "--passes"},
-        {conv + " --frobnicate x.krv", 2, "frobnicate"},
-        {info, 2, "file is required"},
+        // Usage errors in plain words, each naming what was wrong.
+        {enc + " a.png --palette foo -o x.krv", 2,
+         "korvaenc: --palette must be one of: scenes, single (got \"foo\") (see korvaenc --help)"},
+        {enc + " a.png --passes 9 -o x.krv", 2,
+         "--passes must be a whole number from 1 to 8 (got \"9\")"},
+        {enc + " a.png -q abc -o x.krv", 2, "--quality must be a whole number from 0 to 100"},
+        {enc + " a.png --fps fast -o x.krv", 2, "--fps must be a number from 0.01 to 1000"},
+        {enc + " a.png -o", 2, "-o/--output needs a value"},
+        {enc + " -o x.krv", 2, "missing frames: PNG frames"},
+        {enc + " a.png", 2, "missing -o/--output: the video to write"},
+        {enc + " a.png -s none.wav -o x.krv", 2,
+         "--sound must name an existing file (got \"none.wav\")"},
+        {enc + " a.png --fps 10 --frame-ms 5 -o x.krv", 2, "cannot be used together"},
+        {conv + " --frobnicate x.krv", 2, "korvaconv: unknown option --frobnicate"},
+        {conv + " --png", 2, "--png needs a value"},
+        {info, 2, "missing file: the video"},
+        {info + " --frobnicate", 2, "unknown option --frobnicate"},
+        {info + " a.krv b.krv", 2, "unexpected argument \"b.krv\""},
         {std::string(KORVASCRIPT) + " --frobnicate x.ss", 2, "unknown option --frobnicate"},
     };
     for (const Case& c : cases) {

@@ -39,8 +39,8 @@ TEST(VideoSummary, SizesRatesAndBufferingAreTheDecodersOwn) {
 
     Korva* k = KorvaOpen(file.c_str(), 0, 0xFFFFFFFFu);
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(s.peakSecondBytes, k->PeakSecondBytes);
-    EXPECT_EQ(s.peakSecondFrame + 1, k->PeakSecondFrame);
+    EXPECT_EQ(s.playerPeakBytes, k->PeakSecondBytes);
+    EXPECT_EQ(s.playerPeakFrame + 1, k->PeakSecondFrame);
     EXPECT_EQ(s.preload, bool(k->Flags & KORVA_OPEN_PRELOAD));
     EXPECT_EQ(s.largestFrame, k->LargestFrameSize);
     KorvaClose(k);
@@ -64,12 +64,95 @@ TEST(VideoSummary, SizesRatesAndBufferingAreTheDecodersOwn) {
     const std::string text = SummaryText(s, true);
     for (const std::string& part :
          std::vector<std::string>{"10 and a ring frame", "track 2:", "11025 Hz, 16-bit, mono, raw",
-                                  "peak second " + std::to_string(s.peakSecondBytes), "10 (ring)"})
+                                  "peak second " + std::to_string(s.peakSecondBytes)})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
     const std::string json = SummaryJson(s);
     EXPECT_NE(json.find("\"frames\": 10,"), std::string::npos) << json;
     EXPECT_NE(json.find("\"frameSizes\": [" + std::to_string(s.frameSizes[0]) + ", "),
               std::string::npos);
+    // What each frame carries, in words and as the file's bits.
+    EXPECT_NE(json.find("\"frameTypes\": [[\"palette\"], [\"track 2\"], [], [\"track 2\"], "),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"frameTypeBits\": [1, 8, 0, 8, "), std::string::npos) << json;
+}
+
+TEST(VideoSummary, PeakSecondIsTheHighestWindowAndThePlayersFigureStandsApart) {
+    // Five frames a second. The player's figure never counts the first or the last window.
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> sizes;
+        uint32_t frame, playerFrame; // first frames, from 0
+    } cases[] = {
+        {"heaviest at the start", {4000, 400, 40, 40, 40, 40, 40, 40, 40, 40}, 0, 1},
+        {"heaviest at the end", {40, 40, 40, 40, 40, 40, 40, 40, 400, 4000}, 5, 4},
+        {"heaviest inside", {40, 40, 40, 4000, 40, 400, 40, 40, 40, 40}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFile file(Sized(c.sizes, 200, false));
+        const VideoSummary s = SummariseVideo(file.path());
+        const auto window = [&](uint32_t first) {
+            uint64_t sum = 0;
+            for (uint32_t i = first; i < first + 5; ++i) sum += s.frameSizes[i];
+            return sum;
+        };
+        EXPECT_EQ(s.peakSecondFrame, c.frame);
+        EXPECT_EQ(s.peakSecondBytes, window(c.frame));
+        EXPECT_EQ(s.playerPeakFrame, c.playerFrame);
+        EXPECT_EQ(s.playerPeakBytes, window(c.playerFrame));
+        const std::string text = SummaryText(s, false);
+        EXPECT_NE(text.find("peak second " + std::to_string(window(c.frame)) +
+                            " bytes from frame " + std::to_string(c.frame)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("player's peak second: " + std::to_string(window(c.playerFrame)) +
+                            " bytes from frame " + std::to_string(c.playerFrame)),
+                  std::string::npos)
+            << text;
+        const std::string json = SummaryJson(s);
+        EXPECT_NE(json.find("\"peakSecondFrame\": " + std::to_string(c.frame) + ","),
+                  std::string::npos);
+        EXPECT_NE(json.find("\"playerPeakSecondBytes\": " + std::to_string(window(c.playerFrame))),
+                  std::string::npos);
+    }
+    // Shorter than a second: the one window holds every frame.
+    test::TempFile shortFile(Sized({100, 200, 300}, 200, false));
+    const VideoSummary s = SummariseVideo(shortFile.path());
+    EXPECT_EQ(s.peakSecondFrame, 0u);
+    EXPECT_EQ(s.peakSecondBytes, s.totalFrameBytes);
+}
+
+TEST(VideoSummary, FrameListColumnsLineUp) {
+    test::TempFile file(Sized({5, 40000, 40, 400, 4000, 40, 40, 40, 40, 40, 4}, 200, true));
+    const VideoSummary s = SummariseVideo(file.path());
+    const std::string text = SummaryText(s, true);
+    std::vector<std::string> rows;
+    for (size_t at = text.find("frame  "); at < text.size();) {
+        const size_t end = text.find('\n', at);
+        rows.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(rows.size(), 12u) << text;
+    // Numbers end, and words start, in the same column on every row.
+    const auto column = [](const std::string& row, size_t n) {
+        size_t at = 0;
+        for (size_t i = 0; i <= n; ++i) {
+            at = row.find_first_not_of(' ', at);
+            if (i < n) at = row.find(' ', at);
+        }
+        return at;
+    };
+    const size_t framesEnd = rows[0].find("frame") + 5, bytesEnd = rows[0].find("bytes") + 5;
+    const size_t palette = rows[0].find("palette"), tracks = rows[0].find("tracks");
+    for (size_t r = 1; r < rows.size(); ++r) {
+        SCOPED_TRACE(rows[r]);
+        EXPECT_EQ(rows[r].find(' ', column(rows[r], 0)), framesEnd);
+        EXPECT_EQ(rows[r].find(' ', column(rows[r], 1)), bytesEnd);
+        EXPECT_EQ(column(rows[r], 2), palette);
+        EXPECT_EQ(column(rows[r], 3), tracks);
+    }
+    EXPECT_NE(rows.back().find("ring frame"), std::string::npos);
 }
 
 TEST(RatePlot, IsAPngOfTheFixedSize) {
@@ -77,8 +160,8 @@ TEST(RatePlot, IsAPngOfTheFixedSize) {
     test::TempFolder dir;
     WriteRatePlot(SummariseVideo(file.path()), dir / "plot.png");
     PngPicture p = ReadPng(dir / "plot.png");
-    EXPECT_EQ(p.width, 800u);
-    EXPECT_EQ(p.height, 440u);
+    EXPECT_EQ(p.width, uint32_t(kPlotWidth));
+    EXPECT_EQ(p.height, uint32_t(kPlotHeight));
     EXPECT_NE(std::count(p.pixels.begin(), p.pixels.end(), 255), ptrdiff_t(p.pixels.size()))
         << "something is drawn";
 }

@@ -1,6 +1,7 @@
 #include "tools/common/video_summary.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +39,48 @@ std::string JsonString(const std::string& s) {
 std::string TrackText(const TrackSummary& t) {
     return std::to_string(t.rate) + " Hz, " + std::to_string(t.bits) + "-bit, " +
            (t.channels == 2 ? "stereo" : "mono") + ", " + (t.compressed ? "compressed" : "raw");
+}
+
+// What a frame carries besides its picture, as words.
+std::vector<std::string> FrameContents(uint8_t type) {
+    std::vector<std::string> words;
+    if (type & 1) words.push_back("palette");
+    for (unsigned t = 0; t < 7; ++t)
+        if (type & (2u << t)) words.push_back("track " + std::to_string(t));
+    return words;
+}
+
+// One row a frame, each column as wide as its widest entry: numbers to the right, words
+// to the left.
+std::string FrameTable(const VideoSummary& s) {
+    std::vector<std::array<std::string, 4>> rows{{"frame", "bytes", "palette", "tracks"}};
+    for (uint32_t i = 0; i < s.entries; ++i) {
+        std::string tracks;
+        for (unsigned t = 0; t < 7; ++t)
+            if (s.frameTypes[i] & (2u << t)) {
+                if (!tracks.empty()) tracks += ',';
+                tracks += char('0' + t);
+            }
+        rows.push_back({std::to_string(i), std::to_string(s.frameSizes[i]),
+                        (s.frameTypes[i] & 1) ? "yes" : "no", tracks.empty() ? "-" : tracks});
+    }
+    std::array<size_t, 4> width{};
+    for (const auto& row : rows)
+        for (size_t c = 0; c < 4; ++c) width[c] = std::max(width[c], row[c].size());
+    std::ostringstream o;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const auto& row = rows[r];
+        std::string line;
+        for (size_t c = 0; c < 4; ++c) {
+            const std::string pad(width[c] - row[c].size(), ' ');
+            line += c < 2 ? pad + row[c] : row[c] + pad;
+            line += "  ";
+        }
+        if (r > 0 && r - 1 == s.frames) line += "ring frame";
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        o << line << "\n";
+    }
+    return o.str();
 }
 
 } // namespace
@@ -89,8 +132,9 @@ VideoSummary SummariseVideo(const std::string& path) {
     s.seconds = double(s.frames) * s.framePeriod / 100000.0;
     s.averageRate =
         s.framePeriod ? double(s.totalFrameBytes) / s.entries * 100000.0 / s.framePeriod : 0;
-    s.peakSecondBytes = k->PeakSecondBytes;
-    s.peakSecondFrame = k->PeakSecondFrame - 1;
+    s.playerPeakBytes = k->PeakSecondBytes;
+    s.playerPeakFrame = k->PeakSecondFrame - 1;
+    // A file shorter than a second is one window of all its frames.
     const uint32_t window = std::min(s.framesPerSecond, s.entries);
     uint64_t sum = 0;
     for (uint32_t i = 0; i < s.entries; ++i) {
@@ -100,6 +144,11 @@ VideoSummary SummariseVideo(const std::string& path) {
             sum -= s.frameSizes[i + 1 - window];
         }
     }
+    for (size_t i = 0; i < s.secondWindows.size(); ++i)
+        if (s.secondWindows[i] > s.peakSecondBytes) {
+            s.peakSecondBytes = s.secondWindows[i];
+            s.peakSecondFrame = uint32_t(i);
+        }
 
     s.preload = k->Flags & KORVA_OPEN_PRELOAD;
     s.readBuffer = k->ReadBufferSize;
@@ -136,24 +185,22 @@ std::string SummaryText(const VideoSummary& s, bool listFrames) {
         o << "ends early:  frame " << s.completeEntries + 1 << " of " << s.entries
           << " is cut off; the file stops at byte " << s.fileBytes << "\n";
     if (s.framePeriod) {
+        const uint32_t window = std::min(s.framesPerSecond, s.entries);
         o << "data rate:   average " << uint64_t(s.averageRate + 0.5) << " bytes/s; peak second "
-          << s.peakSecondBytes << " bytes from frame " << s.peakSecondFrame << "\n";
+          << s.peakSecondBytes << " bytes from frame " << s.peakSecondFrame << " (frames "
+          << s.peakSecondFrame << "-" << s.peakSecondFrame + window - 1 << ")\n";
     }
     if (s.preload)
         o << "buffering:   preloaded (" << s.readBuffer << " bytes)\n";
     else
         o << "buffering:   read-ahead ring of " << s.readAhead << " bytes, read buffer of "
           << s.readBuffer << " bytes\n";
-    if (listFrames) {
-        o << "frame  bytes  palette  tracks\n";
-        for (uint32_t i = 0; i < s.entries; ++i) {
-            o << i << (i == s.frames ? " (ring)" : "") << "  " << s.frameSizes[i] << "  "
-              << ((s.frameTypes[i] & 1) ? "yes" : "no") << "  ";
-            for (unsigned t = 0; t < 7; ++t)
-                if (s.frameTypes[i] & (2u << t)) o << t;
-            o << "\n";
-        }
-    }
+    if (s.framePeriod)
+        o << "             sized by the player's peak second: " << s.playerPeakBytes
+          << " bytes from frame " << s.playerPeakFrame
+          << "\n             (it leaves out the first and the last second; korvaplay /S "
+             "shows it,\n             counting frames from 1)\n";
+    if (listFrames) o << FrameTable(s);
     return o.str();
 }
 
@@ -195,10 +242,21 @@ std::string SummaryJson(const VideoSummary& s) {
     o << "  \"peakSecondBytes\": " << s.peakSecondBytes << ",\n";
     o << "  \"peakSecondFrame\": " << s.peakSecondFrame << ",\n";
     o << "  \"buffering\": {\"preload\": " << (s.preload ? "true" : "false")
-      << ", \"readBuffer\": " << s.readBuffer << ", \"readAhead\": " << s.readAhead << "},\n";
+      << ", \"readBuffer\": " << s.readBuffer << ", \"readAhead\": " << s.readAhead
+      << ", \"playerPeakSecondBytes\": " << s.playerPeakBytes
+      << ", \"playerPeakSecondFrame\": " << s.playerPeakFrame << "},\n";
     o << "  \"frameSizes\": [";
     for (size_t i = 0; i < s.frameSizes.size(); ++i) o << (i ? ", " : "") << s.frameSizes[i];
+    // What each frame carries besides its picture, as words ("palette", "track 2"), and
+    // as the file's type bits (bit 0 palette, bit 1 + t track t).
     o << "],\n  \"frameTypes\": [";
+    for (size_t i = 0; i < s.frameTypes.size(); ++i) {
+        o << (i ? ", " : "") << "[";
+        const std::vector<std::string> words = FrameContents(s.frameTypes[i]);
+        for (size_t w = 0; w < words.size(); ++w) o << (w ? ", " : "") << JsonString(words[w]);
+        o << "]";
+    }
+    o << "],\n  \"frameTypeBits\": [";
     for (size_t i = 0; i < s.frameTypes.size(); ++i)
         o << (i ? ", " : "") << unsigned(s.frameTypes[i]);
     o << "]\n}\n";

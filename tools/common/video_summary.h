@@ -42,7 +42,13 @@ struct VideoSummary {
     uint32_t smallestFrame = 0, largestFrame = 0, averageFrame = 0;
     uint32_t framesPerSecond = 0; // the decoder's whole frames per second, at least 1
     double averageRate = 0;       // bytes a second
-    uint32_t peakSecondBytes = 0, peakSecondFrame = 0; // frame from 0
+    // The highest one-second window of frames over the whole file, by its first frame
+    // (from 0, the first window counted).
+    uint64_t peakSecondBytes = 0;
+    uint32_t peakSecondFrame = 0;
+    // The figure the player sizes its read-ahead by and its summary reports: the same
+    // window, but the first and the last are never counted. Frame from 0.
+    uint32_t playerPeakBytes = 0, playerPeakFrame = 0;
     // Bytes of each one-second window of frames, by its first frame.
     std::vector<uint64_t> secondWindows;
 

@@ -106,10 +106,12 @@ int main(int argc, char** argv) {
     app.add_option("--png", a.pngFolder,
                    "write each frame as a palette PNG, the file's indexes and colours, to "
                    "FOLDER/frame<index>.png")
+        ->type_name("FOLDER")
         ->excludes(md5);
     app.add_flag("--rgb", a.rgb, "write raw RGB24 frames on standard output")->excludes(md5);
     app.add_option("--wav", a.wavFolder,
                    "write each sound track, as the decoder plays it, to FOLDER/track<t>.wav")
+        ->type_name("FOLDER")
         ->excludes(md5);
     app.add_flag("--stored-rows", a.storedRows,
                  "interlaced and doubled files: the rows as stored, not as shown");

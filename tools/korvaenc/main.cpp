@@ -32,6 +32,8 @@ struct Arguments {
     bool doubled = false;
     int quality = 100;
     PaletteMode palette = PaletteMode::Scenes;
+    bool dither = false;
+    bool freeSystemColours = false;
     unsigned passes = 2;
     bool progress = korva::tools::StderrIsTerminal();
 };
@@ -98,6 +100,9 @@ int Run(const Arguments& a) {
                                " of every frame are not stored");
     }
 
+    if (a.dither && !frames.indexed.empty())
+        warnings.push_back("--dither changes nothing: palette frames keep their own indexes");
+
     std::vector<korva::writer::TrackSamples> tracks;
     for (const std::string& path : a.sounds) {
         korva::tools::Sound s = korva::tools::ReadSound(path);
@@ -115,6 +120,8 @@ int Run(const Arguments& a) {
     s.quality = a.quality;
     s.compressedSound = a.compressSound;
     s.palette = a.palette;
+    s.dither = a.dither;
+    s.freeSystemColours = a.freeSystemColours;
     s.passes = a.passes;
     s.progress = [&](const std::string& stage, size_t done, size_t total) {
         bar.update(stage, done, total);
@@ -138,20 +145,22 @@ int main(int argc, char** argv) {
                  "korvaenc"};
     app.set_version_flag("--version", std::string("korvaenc ") + KORVA_VERSION);
     Arguments a;
-    app.add_option("frames", a.frames, "PNG frames, or folders of them (taken in name order)")
+    app.add_option("frames", a.frames,
+                   "PNG frames, or folders of them (taken in natural order: f2 before f10)")
         ->required();
-    app.add_option("-o,--output", a.output, "the video to write")->required();
+    app.add_option("-o,--output", a.output, "the video to write")->type_name("FILE")->required();
     auto* fps = app.add_option("--fps", a.fps, "frames per second (default 15)")
-                    ->check(CLI::Range(0.01, 1000.0));
+                    ->check(korva::tools::Between(0.01, 1000));
     auto* ms = app.add_option("--frame-ms", a.frameMs, "milliseconds per frame instead")
-                   ->check(CLI::Range(1, 1000000));
+                   ->check(korva::tools::Between(1, 1000000, true));
     auto* untimed = app.add_flag("--untimed", a.untimed, "no frame timing (as fast as decoded)");
     fps->excludes(ms)->excludes(untimed);
     ms->excludes(untimed);
     app.add_option("-s,--sound", a.sounds,
                    "a sound file for the next track (up to 7; any rate, 8 or 16 bits, mono or "
                    "stereo)")
-        ->check(CLI::ExistingFile);
+        ->type_name("FILE")
+        ->check(korva::tools::ExistingFileName());
     app.add_flag("--compress-sound", a.compressSound, "delta-code the sound tracks");
     app.add_flag("--ring", a.ring, "add a ring frame for seamless looping");
     auto* interlaced =
@@ -161,18 +170,26 @@ int main(int argc, char** argv) {
     app.add_option("-q,--quality", a.quality,
                    "100 is lossless; lower lets barely changed blocks be skipped and "
                    "near-two-colour blocks be sent as two colours")
-        ->check(CLI::Range(0, 100))
+        ->check(korva::tools::Between(0, 100, true))
         ->capture_default_str();
     std::string palette = "scenes";
     app.add_option("--palette", palette,
                    "true-colour frames: one palette (single) or a new one where the picture "
                    "changes a lot (scenes)")
-        ->check(CLI::IsMember({"single", "scenes"}).description(""))
+        ->check(korva::tools::OneOf({"scenes", "single"}))
         ->capture_default_str();
+    app.add_flag("--dither", a.dither,
+                 "true-colour frames: spread what the palette misses of each colour over the "
+                 "next pixels (Floyd-Steinberg error diffusion), so gradients keep their "
+                 "shades; the file gets larger");
+    app.add_flag("--free-system-colours", a.freeSystemColours,
+                 "leave palette entries 0-9 and 246-255 unused: 256-colour screens keep them "
+                 "for the system's colours, so a video that uses them shows wrong colours "
+                 "there");
     app.add_option("--passes", a.passes,
                    "codings of the video, each choosing block types with "
                    "the codes of the one before")
-        ->check(CLI::Range(1, 8))
+        ->check(korva::tools::Between(1, 8, true))
         ->capture_default_str();
     app.add_flag("--progress,!--no-progress", a.progress,
                  "show a progress bar (default: when stderr is a terminal)");

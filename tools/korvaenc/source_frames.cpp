@@ -22,6 +22,32 @@ std::vector<uint8_t> ToRgb(const PngPicture& p) {
 
 } // namespace
 
+bool NaturalLess(const std::string& a, const std::string& b) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            // Numbers compare by value: without their leading zeros, the longer is larger.
+            size_t si = i, sj = j;
+            while (si < a.size() && a[si] == '0') ++si;
+            while (sj < b.size() && b[sj] == '0') ++sj;
+            size_t ei = si, ej = sj;
+            while (ei < a.size() && digit(a[ei])) ++ei;
+            while (ej < b.size() && digit(b[ej])) ++ej;
+            if (ei - si != ej - sj) return ei - si < ej - sj;
+            if (const int c = a.compare(si, ei - si, b, sj, ej - sj); c != 0) return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return (unsigned char)a[i] < (unsigned char)b[j];
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b; // equal as numbers ("f1" and "f01"): one order all the same
+}
+
 std::vector<std::string> ExpandFrameList(const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
     std::vector<std::string> out;
@@ -37,7 +63,7 @@ std::vector<std::string> ExpandFrameList(const std::vector<std::string>& argumen
                 files.push_back(e.path().string());
         if (ec) throw std::runtime_error("cannot list " + a + ": " + ec.message());
         if (files.empty()) throw std::runtime_error(a + " holds no .png files");
-        std::sort(files.begin(), files.end());
+        std::sort(files.begin(), files.end(), NaturalLess);
         out.insert(out.end(), files.begin(), files.end());
     }
     return out;

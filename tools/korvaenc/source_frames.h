@@ -9,7 +9,12 @@
 
 namespace korva::tools {
 
-// Each argument is a PNG file, or a folder whose .png files are taken in name order.
+// Names in the order people count: runs of digits compare as numbers, so "f2" comes
+// before "f10" and "f010" after "f9".
+bool NaturalLess(const std::string& a, const std::string& b);
+
+// Each argument is a PNG file, or a folder whose .png files are taken in natural order
+// (NaturalLess).
 // Throws std::runtime_error for a missing or empty folder.
 std::vector<std::string> ExpandFrameList(const std::vector<std::string>& arguments);
 

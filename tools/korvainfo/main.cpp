@@ -9,17 +9,22 @@
 
 int main(int argc, char** argv) {
     CLI::App app{"Shows a Korvane video's header, tracks, frame count, duration, frame sizes, "
-                 "average and peak one-second data rate, and the buffering the player's "
-                 "decoder chooses for it.",
+                 "average data rate and peak second (the most bytes in one second of frames, "
+                 "from any frame), and the buffering the player chooses for it (sized by its "
+                 "own peak second, which leaves out the first and the last second).\n"
+                 "Frames are numbered from 0, as --frames lists them.",
                  "korvainfo"};
     app.set_version_flag("--version", std::string("korvainfo ") + KORVA_VERSION);
     std::string input, plot;
     bool json = false, listFrames = false;
     app.add_option("file", input, "the video")->required();
-    app.add_flag("--json", json, "print the same as JSON, with every frame's size and type");
+    app.add_flag("--json", json,
+                 "print the same as JSON, with every frame's size and what it carries");
     app.add_flag("--frames", listFrames, "list every frame's size, palette and tracks");
     app.add_option("--plot", plot,
-                   "draw the data rate (bytes per frame and over one second) into FILE.png");
+                   "draw the data rate into FILE (a PNG): bytes of each frame, bytes in the "
+                   "second from each frame, the average and the peak second")
+        ->type_name("FILE");
     if (const auto status = korva::tools::ParseCommandLine(app, argc, argv)) return *status;
     try {
         const korva::tools::VideoSummary s = korva::tools::SummariseVideo(input);

@@ -102,7 +102,8 @@ std::vector<std::pair<uint32_t, uint64_t>> ColourHistogram::colours() const {
     return out;
 }
 
-QuantisedPalette BuildPalette(const ColourHistogram& h, bool refine) {
+QuantisedPalette BuildPalette(const ColourHistogram& h, bool refine, unsigned most) {
+    most = std::clamp(most, 1u, 256u);
     std::vector<Entry> e;
     for (auto [key, count] : h.colours()) e.push_back({key, count});
     QuantisedPalette q;
@@ -111,15 +112,15 @@ QuantisedPalette BuildPalette(const ColourHistogram& h, bool refine) {
         q.palette[3 * i + 1] = g;
         q.palette[3 * i + 2] = b;
     };
-    if (e.size() <= 256) {
+    if (e.size() <= most) {
         for (const Entry& x : e) set(q.used++, (x.key >> 12) & 63, (x.key >> 6) & 63, x.key & 63);
         return q;
     }
 
     // Median cut: split the box with the largest spread at the weighted median of its
-    // widest component until there are 256 boxes.
+    // widest component until there are `most` boxes.
     std::vector<Box> boxes{Measure(e, 0, e.size())};
-    while (boxes.size() < 256) {
+    while (boxes.size() < most) {
         auto it = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
             return (a.hi - a.lo > 1 ? a.error : -1) < (b.hi - b.lo > 1 ? b.error : -1);
         });
@@ -174,7 +175,11 @@ QuantisedPalette BuildPalette(const ColourHistogram& h, bool refine) {
 }
 
 PaletteMapper::PaletteMapper(const Palette6& palette, unsigned used)
-    : used_(std::max(1u, std::min(used, 256u))), cache_(kKeys, -1), distance_(kKeys, 0) {
+    : PaletteMapper(palette, 0, used) {}
+
+PaletteMapper::PaletteMapper(const Palette6& palette, unsigned first, unsigned end)
+    : first_(std::min(first, 255u)), used_(std::clamp(end, first_ + 1, 256u)), cache_(kKeys, -1),
+      distance_(kKeys, 0) {
     for (unsigned i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) colours_[i][c] = Scale6(palette[3 * i + c]);
 }
@@ -185,7 +190,7 @@ uint8_t PaletteMapper::index(uint8_t r, uint8_t g, uint8_t b) {
     if (cache_[key] < 0) {
         const int rgb[3] = {Component(key, 0), Component(key, 1), Component(key, 2)};
         uint32_t best = std::numeric_limits<uint32_t>::max();
-        for (unsigned i = 0; i < used_; ++i) {
+        for (unsigned i = first_; i < used_; ++i) {
             uint32_t d = 0;
             for (int c = 0; c < 3; ++c) {
                 int x = rgb[c] - colours_[i][c];
@@ -210,6 +215,39 @@ std::vector<uint8_t> PaletteMapper::map(std::span<const uint8_t> rgb, double* er
         }
     }
     if (error) *error = out.empty() ? 0 : sum / double(out.size());
+    return out;
+}
+
+std::vector<uint8_t> PaletteMapper::mapDithered(std::span<const uint8_t> rgb, uint32_t width) {
+    const size_t pixels = rgb.size() / 3;
+    std::vector<uint8_t> out(pixels);
+    if (width == 0 || pixels == 0) return out;
+    const size_t rows = pixels / width;
+    // The error owed to this row and the next, 16 times the 8-bit units, with a pixel of
+    // margin on each side.
+    std::vector<std::array<int, 3>> here(width + 2), below(width + 2);
+    for (size_t y = 0; y < rows; ++y) {
+        const bool forward = y % 2 == 0;
+        const int step = forward ? 1 : -1;
+        for (uint32_t n = 0; n < width; ++n) {
+            const uint32_t x = forward ? n : width - 1 - n;
+            const size_t at = y * width + x;
+            int want[3];
+            for (int c = 0; c < 3; ++c)
+                want[c] = std::clamp(rgb[3 * at + c] + (here[x + 1][c] + 8) / 16, 0, 255);
+            const uint8_t i = index(uint8_t(want[0]), uint8_t(want[1]), uint8_t(want[2]));
+            out[at] = i;
+            for (int c = 0; c < 3; ++c) {
+                const int error = want[c] - colours_[i][c];
+                here[x + 1 + step][c] += error * 7;
+                below[x + 1 - step][c] += error * 3;
+                below[x + 1][c] += error * 5;
+                below[x + 1 + step][c] += error * 1;
+            }
+        }
+        here.swap(below);
+        std::fill(below.begin(), below.end(), std::array<int, 3>{});
+    }
     return out;
 }
 

@@ -38,20 +38,29 @@ struct QuantisedPalette {
     Palette6 palette{};
     unsigned used = 0; // entries 0 .. used - 1 hold the colours
 };
-QuantisedPalette BuildPalette(const ColourHistogram& h, bool refine = true);
+// `most` (1 to 256) caps the number of colours.
+QuantisedPalette BuildPalette(const ColourHistogram& h, bool refine = true, unsigned most = 256);
 
 // Maps 8-bit RGB pixels to the nearest entries of a palette, remembering every answer.
 class PaletteMapper {
   public:
+    // Entries 0 .. used - 1.
     PaletteMapper(const Palette6& palette, unsigned used);
+    // Entries first .. end - 1 only.
+    PaletteMapper(const Palette6& palette, unsigned first, unsigned end);
     uint8_t index(uint8_t r, uint8_t g, uint8_t b);
     // Indexes for a whole picture; `error` (when given) receives the mean squared distance
     // of the picture's 6-bit colours to the palette, in 8-bit units.
     std::vector<uint8_t> map(std::span<const uint8_t> rgb, double* error = nullptr);
+    // Indexes for a picture `width` pixels wide with Floyd-Steinberg error diffusion: what
+    // each pixel's entry misses of its colour is passed on to the pixels right of it and
+    // below, so that areas keep their mean colour where the palette lacks it. Rows run
+    // left to right and right to left in turn, so the error leaves no slant.
+    std::vector<uint8_t> mapDithered(std::span<const uint8_t> rgb, uint32_t width);
 
   private:
     std::array<std::array<int, 3>, 256> colours_{}; // scaled to 8 bits
-    unsigned used_;
+    unsigned first_ = 0, used_;
     std::vector<int16_t> cache_; // by 18-bit key, -1 = not yet asked
     std::vector<uint32_t> distance_;
 };

@@ -12,19 +12,20 @@ bool SameColour(const Palette6& a, unsigned i, const Palette6& b, unsigned j) {
     return a[3 * i] == b[3 * j] && a[3 * i + 1] == b[3 * j + 1] && a[3 * i + 2] == b[3 * j + 2];
 }
 
-// Places the palette's colours so that those the previous palette holds keep their index and
-// the rest fill entries in order; entries left over keep the previous colours.
-Palette6 Align(const QuantisedPalette& q, const Palette6& previous) {
+// Places the palette's colours within entries first .. end - 1 so that those the previous
+// palette holds keep their index and the rest fill entries in order; entries left over keep
+// the previous colours.
+Palette6 Align(const QuantisedPalette& q, const Palette6& previous, unsigned first, unsigned end) {
     Palette6 out = previous;
     std::array<bool, 256> taken{};
     std::vector<unsigned> homeless;
     for (unsigned i = 0; i < q.used; ++i) {
         bool placed = false;
-        for (unsigned j = 0; j < 256 && !placed; ++j)
+        for (unsigned j = first; j < end && !placed; ++j)
             if (!taken[j] && SameColour(q.palette, i, previous, j)) taken[j] = placed = true;
         if (!placed) homeless.push_back(i);
     }
-    unsigned next = 0;
+    unsigned next = first;
     for (unsigned i : homeless) {
         while (taken[next]) ++next;
         taken[next] = true;
@@ -41,6 +42,9 @@ std::vector<Picture> QuantiseFrames(uint32_t width, uint32_t height,
     const size_t bytes = size_t{width} * height * 3;
     for (const auto& f : rgb)
         if (f.size() != bytes) throw std::invalid_argument("frame size does not match the video");
+    if (o.firstEntry >= o.endEntry || o.endEntry > 256)
+        throw std::invalid_argument("no palette entries to use");
+    const unsigned entries = o.endEntry - o.firstEntry;
     // Progress counts the scene search and the mapping as one step per frame each.
     const size_t steps = 2 * rgb.size();
     auto progress = [&](size_t done) {
@@ -56,8 +60,8 @@ std::vector<Picture> QuantiseFrames(uint32_t width, uint32_t height,
         ColourHistogram own;
         own.add(rgb[i]);
         if (o.mode == PaletteMode::Scenes) {
-            QuantisedPalette running = BuildPalette(scenes.back(), false);
-            QuantisedPalette alone = BuildPalette(own, false);
+            QuantisedPalette running = BuildPalette(scenes.back(), false, entries);
+            QuantisedPalette alone = BuildPalette(own, false, entries);
             double errorRunning = 0, errorAlone = 0;
             PaletteMapper(running.palette, running.used).map(rgb[i], &errorRunning);
             PaletteMapper(alone.palette, alone.used).map(rgb[i], &errorAlone);
@@ -72,12 +76,13 @@ std::vector<Picture> QuantiseFrames(uint32_t width, uint32_t height,
     std::vector<Picture> out(rgb.size());
     Palette6 previous{}; // the decoder starts from black
     for (size_t s = 0; s < starts.size(); ++s) {
-        Palette6 palette = Align(BuildPalette(scenes[s]), previous);
-        PaletteMapper mapper(palette, 256);
+        Palette6 palette =
+            Align(BuildPalette(scenes[s], true, entries), previous, o.firstEntry, o.endEntry);
+        PaletteMapper mapper(palette, o.firstEntry, o.endEntry);
         const size_t end = s + 1 < starts.size() ? starts[s + 1] : rgb.size();
         for (size_t i = starts[s]; i < end; ++i) {
             progress(rgb.size() + i);
-            out[i].pixels = mapper.map(rgb[i]);
+            out[i].pixels = o.dither ? mapper.mapDithered(rgb[i], width) : mapper.map(rgb[i]);
             out[i].palette6 = palette;
         }
         previous = palette;

@@ -17,6 +17,11 @@ struct QuantiseOptions {
     // A frame starts a new palette when its error under the running palette exceeds twice
     // its error under a palette of its own plus this (mean squared distance, 8-bit units).
     double sceneThreshold = 48;
+    // The pictures use palette entries firstEntry .. endEntry - 1 only; the others keep the
+    // colours they had (black at first) and no pixel shows them.
+    unsigned firstEntry = 0, endEntry = 256;
+    // Floyd-Steinberg error diffusion when mapping pixels to the palette.
+    bool dither = false;
     std::function<void(size_t done, size_t total)> progress;
 };
 

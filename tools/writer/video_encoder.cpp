@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tools/writer/audio_writer.h"
+#include "tools/writer/system_colours.h"
 #include "tools/writer/video_writer.h"
 
 namespace korva::writer {
@@ -82,9 +83,20 @@ std::vector<uint8_t> EncodeVideo(const SourceFrames& frames,
     std::vector<Picture> pictures;
     if (!frames.indexed.empty()) {
         pictures = frames.indexed;
+        if (s.freeSystemColours)
+            if (const size_t merged = FreeSystemColours(pictures))
+                r.warnings.push_back(
+                    "the frames use more palette entries than the 236 outside the system "
+                    "colours: " +
+                    std::to_string(merged) + " of them show the nearest colour instead");
     } else {
         QuantiseOptions q;
         q.mode = s.palette;
+        q.dither = s.dither;
+        if (s.freeSystemColours) {
+            q.firstEntry = kFirstFreeEntry;
+            q.endEntry = kEndFreeEntry;
+        }
         if (s.progress)
             q.progress = [&](size_t done, size_t total) { s.progress("colours", done, total); };
         pictures = QuantiseFrames(width, frames.height, frames.rgb, q);

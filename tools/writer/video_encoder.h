@@ -43,6 +43,10 @@ struct EncoderSettings {
     int quality = 100;
     bool compressedSound = false;
     PaletteMode palette = PaletteMode::Scenes;
+    // True-colour pictures: error diffusion when mapping to the palette.
+    bool dither = false;
+    // Leave the 20 entries that 8-bit screens reserve unused (system_colours.h).
+    bool freeSystemColours = false;
     unsigned passes = 2;
     std::function<void(const std::string& stage, size_t done, size_t total)> progress;
 };
