@@ -136,9 +136,11 @@ TEST_F(SoundTest, WaveFilePlaysToTheOutputSampleForSample) {
     EXPECT_EQ(VarGet("C"), "");
     EXPECT_EQ(VarGet("GONE").rfind("Error: ", 0), 0u) << VarGet("GONE");
     const std::vector<int16_t> heard = Heard();
-    ASSERT_GE(heard.size(), samples.size());
-    // Mono to stereo goes through the converter's float path: a step of rounding at most.
-    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin(),
+    // The output may have played silence before the file began (the headless device mixes
+    // as time passes, and a loaded machine is slow to get to the play).
+    const auto start = std::find_if(heard.begin(), heard.end(), [](int16_t s) { return s != 0; });
+    ASSERT_GE(heard.end() - start, std::ptrdiff_t(samples.size()));
+    EXPECT_TRUE(std::equal(samples.begin(), samples.end(), start,
                            [](int16_t a, int16_t b) { return std::abs(a - b) <= 1; }));
 }
 
