@@ -313,10 +313,11 @@ uint32_t TimeToHeard(Korva* k) {
     if (!p || k->SoundPaused || p->BytesPerSecond == 0 || k->FramePeriod == 0 ||
         !sound::WaveOutHeardBytes(p, heard))
         return 0;
-    // The frame's sound starts one frame's bytes before the point the clock advanced to.
-    const uint32_t advance =
-        p->ClockAdvance >= p->FrameBytes1024 ? p->ClockAdvance - p->FrameBytes1024 : 0;
-    const uint32_t start = p->ClockBase + advance / 1024;
+    // The frame's sound ends where the clock advanced to (where sound was last written, when
+    // the clock has just been brought back to it) and starts one frame's bytes before.
+    const uint32_t end = p->ClockBase + p->ClockAdvance / 1024;
+    const uint32_t frameBytes = p->FrameBytes1024 / 1024;
+    const uint32_t start = end - std::min(end, frameBytes);
     if (int32_t(start - heard) <= 0) return 0;
     const uint32_t periodMs = k->FramePeriod / 100;
     return std::min(Milliseconds(start - heard, p->BytesPerSecond), periodMs * 3 / 4);

@@ -162,7 +162,9 @@ extern "C" uint32_t KorvaTimeToNextFrame(Korva* k) {
 }
 
 extern "C" uint32_t KorvaTimeToHeard(Korva* k) {
-    return k && !k->ReadFailed && k->PrimaryTrack >= 0 ? TimeToHeard(k) : 0;
+    if (!k || k->ReadFailed || k->PrimaryTrack < 0) return 0;
+    SoundServiceIfOpen();
+    return TimeToHeard(k);
 }
 
 extern "C" uint32_t KorvaSoundTimeLeft(Korva* k) {

@@ -86,7 +86,7 @@ uint32_t SoundOutputLeadFrames() {
     const uint32_t buffer = mixer.DeviceBuffer();
     if (buffer == 0) return 0;
     // The feeder wakes late by its sleep's overshoot and spends a frame's decoding.
-    constexpr uint32_t kFeederMarginMs = 20;
+    constexpr uint32_t kFeederMarginMs = 30;
     return 2 * buffer + mixer.OutputRate() * kFeederMarginMs / 1000;
 }
 

@@ -38,6 +38,9 @@ constexpr uint8_t kEnter = 13, kSpace = 32, kSkip = '.', kEscape = 27;
 // The longest a wait sleeps: the sound keeps being serviced at least this often, paused or
 // not (a wave buffer holds a quarter second).
 constexpr uint32_t kSoundServiceMs = 50;
+// Waiting for a frame's sound to be heard, the sound is serviced this often: the next
+// frame's sound may still wait for a free wave buffer.
+constexpr uint32_t kHeardStepMs = 10;
 
 // "clip.krv - KorvaPlay": the video's file name without its folders.
 std::string Caption(const std::string& name) {
@@ -205,8 +208,10 @@ struct Player {
     // A sound card plays a frame's sound a little after it was queued: the picture waits
     // for it.
     void WaitUntilHeard(Korva* k) {
-        for (uint32_t ms; (ms = KorvaTimeToHeard(k)) > 0 && platform::StopSignal() == 0;)
-            platform::Sleep(ms);
+        const uint32_t until = platform::Milliseconds() + KorvaTimeToHeard(k);
+        for (int32_t ms; (ms = int32_t(until - platform::Milliseconds())) > 0 &&
+                         KorvaTimeToHeard(k) > 0 && platform::StopSignal() == 0;)
+            platform::Sleep(std::min(uint32_t(ms), kHeardStepMs));
     }
 
     // The last frame's sound is still being heard when its frame ends: let it finish unless
