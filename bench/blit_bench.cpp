@@ -1,11 +1,15 @@
 // Blitter speed on a 640x480 picture, in source megapixels per second, each variant plain
-// and with the SIMD routines, against a plain memcpy of the bytes that variant writes.
-// Targets: SIMD 8-bit 1x and 2x at least half of their memcpy's speed, 16-bit variants at
-// least a quarter.
+// and with the SIMD routines, against a plain memcpy of the bytes that variant writes; the
+// table at the end gives each time as a multiple of its memcpy's. Targets: SIMD 8-bit
+// variants (smoothing too) at most twice their memcpy's time, 16-bit variants four times.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "blit/copy_rect.h"
@@ -116,6 +120,46 @@ BENCHMARK(BlitVariant)->Apply(VariantArgs)->ArgNames({"variant", "simd"});
 BENCHMARK(MemcpyOfVariant)->DenseRange(0, 7)->ArgName("variant");
 BENCHMARK(KeyedCopy)->Arg(0)->Arg(1)->ArgName("simd");
 
+// Prints as usual and keeps each benchmark's best time per iteration for the table at the end.
+class TimeReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            const double t = run.real_accumulated_time / double(run.iterations);
+            const auto [at, added] = times.emplace(run.benchmark_name(), t);
+            if (!added) at->second = std::min(at->second, t);
+        }
+    }
+    std::map<std::string, double> times; // seconds
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    constexpr const char* kNames[] = {
+        "8-bit 1x",  "8-bit 2x",  "8-bit 2x Interlaced",  "8-bit 2x Smoothing",
+        "16-bit 1x", "16-bit 2x", "16-bit 2x Interlaced", "16-bit 2x Smoothing"};
+    std::printf("\n%-28s %10s %10s %8s\n", "variant (640x480)", "us", "x memcpy", "target");
+    for (int v = 0; v < 8; ++v) {
+        const auto copy = reporter.times.find("MemcpyOfVariant/variant:" + std::to_string(v));
+        for (int simd = 0; simd < 2; ++simd) {
+            const auto found = reporter.times.find("BlitVariant/variant:" + std::to_string(v) +
+                                                   "/simd:" + std::to_string(simd));
+            if (found == reporter.times.end() || copy == reporter.times.end()) continue;
+            const double ratio = found->second / copy->second;
+            const double target = simd ? (v < 4 ? 2.0 : 4.0) : 0;
+            char limit[16] = "-";
+            if (target > 0) std::snprintf(limit, sizeof limit, "<= %.2f", target);
+            std::printf("%-21s %-6s %10.1f %10.2f %8s%s\n", kNames[v], simd ? "SIMD" : "plain",
+                        found->second * 1e6, ratio, limit,
+                        target > 0 && ratio > target ? "  MISSED" : "");
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,13 +1,17 @@
-// Frame decoding speed, against writing the same picture with memset. The decoder should
-// cost less than ten times the memset on a typical 640x480 frame.
+// Frame decoding speed, against writing the same picture with memset in the same run; the
+// table at the end gives each 8-bit decode's time as a multiple of the memset's. Target: a
+// typical 640x480 frame at most five times the memset.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "decoder/korva.h"
 #include "tests/support/files.h"
@@ -155,6 +159,50 @@ BENCHMARK_CAPTURE(DecodeFramesAs, typical_640x480_565_doubled, std::string("typi
                   KORVA_OPEN_DOUBLED, 0xC0000000u);
 BENCHMARK(MemsetPicture)->Args({320, 200})->Args({640, 480});
 
+// Prints as usual and keeps each benchmark's best time per iteration for the table at the end.
+class TimeReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            const double t = run.real_accumulated_time / double(run.iterations);
+            const auto [at, added] = times.emplace(run.benchmark_name(), t);
+            if (!added) at->second = std::min(at->second, t);
+        }
+    }
+    std::map<std::string, double> times; // seconds
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    TimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct {
+        const char* name;
+        const char* memset;
+        double target;
+    } rows[] = {
+        {"DecodeFrames/typical_320x200", "MemsetPicture/320/200", 0},
+        {"DecodeFrames/typical_640x480", "MemsetPicture/640/480", 5},
+        {"DecodeFrameKind/typical_640x480_first/manual_time", "MemsetPicture/640/480", 0},
+        {"DecodeFrameKind/typical_640x480_others/manual_time", "MemsetPicture/640/480", 0},
+        {"DecodeFrames/sample_p01_320x200", "MemsetPicture/320/200", 0},
+        {"DecodeFrames/sample_p06_640x480", "MemsetPicture/640/480", 0},
+    };
+    std::printf("\n%-52s %10s %10s %8s\n", "8-bit frame", "us", "x memset", "target");
+    for (const auto& row : rows) {
+        const auto found = reporter.times.find(row.name), fill = reporter.times.find(row.memset);
+        if (found == reporter.times.end() || fill == reporter.times.end()) continue;
+        const double ratio = found->second / fill->second;
+        char limit[16] = "-";
+        if (row.target > 0) std::snprintf(limit, sizeof limit, "<= %.2f", row.target);
+        std::printf("%-52s %10.1f %10.2f %8s%s\n", row.name, found->second * 1e6, ratio, limit,
+                    row.target > 0 && ratio > row.target ? "  MISSED" : "");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

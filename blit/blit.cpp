@@ -89,8 +89,13 @@ extern "C" uint32_t KorvaBlit(const KorvaBlitHandle* h, void* dest, int32_t dest
     case KORVA_VARIANT_8_SMOOTHING: {
         const auto* table = static_cast<const uint8_t*>(h->Smoothing);
         const auto* lower = static_cast<const uint16_t*>(h->SmoothingLower);
+#if defined(__x86_64__)
+        const auto row = simd && HasVectorCompress() ? rows::avx512::Smooth8 : rows::Smooth8;
+#else
+        const auto row = rows::Smooth8;
+#endif
         for (uint32_t j = 0; j < height; ++j, d += pair, s += srcPitch)
-            rows::Smooth8(d, d + destPitch, s, j ? s - srcPitch : s, width, table, lower);
+            row(d, d + destPitch, s, j ? s - srcPitch : s, width, table, lower);
         break;
     }
     case KORVA_VARIANT_16_1X:

@@ -53,6 +53,19 @@ bool HasWideVectors() {
 #endif
 }
 
+bool HasVectorCompress() {
+#if defined(__x86_64__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl");
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 } // namespace korva
 
 extern "C" uint32_t KorvaUseMMX(uint32_t mode) {

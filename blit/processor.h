@@ -18,4 +18,9 @@ bool HasByteLookup();
 // work on 32 pixels at a time. Only consulted where SimdLevel() is 2.
 bool HasWideVectors();
 
+// True when the processor has 64-byte registers with byte compares into masks and lane
+// compression (AVX-512 F, BW and VL); 8-bit smoothing then lists only the table entries it
+// needs. Only consulted where SimdLevel() is 2.
+bool HasVectorCompress();
+
 } // namespace korva

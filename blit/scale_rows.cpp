@@ -98,12 +98,12 @@ namespace {
 // row); it becomes
 //   S[l, u]  S[c, u]
 //   S[c, l]  S[c, c]
-// and the lower row comes whole from lower[c x 256 + l].
+// and the lower row comes whole from lower[c x 256 + l]. l starts as the left of the first
+// pixel.
 template <typename Pixel, typename Two>
 void Smooth(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above, uint32_t width,
-            const Pixel* table, const Two* lower) {
+            const Pixel* table, const Two* lower, uint32_t l) {
     constexpr uint32_t kBits = 8 * sizeof(Pixel);
-    uint32_t l = src[0];
     for (uint32_t i = 0; i < width; ++i) {
         const uint32_t c = src[i], u = above[i];
         const Two upper = Two(table[l << 8 | u] | Two(table[c << 8 | u]) << kBits);
@@ -118,13 +118,157 @@ void Smooth(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* ab
 
 void Smooth8(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above,
              uint32_t width, const uint8_t* table, const uint16_t* lower) {
-    Smooth(top, bottom, src, above, width, table, lower);
+    Smooth(top, bottom, src, above, width, table, lower, uint32_t(src[0]));
 }
 
 void Smooth16(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above,
               uint32_t width, const uint16_t* table, const uint32_t* lower) {
-    Smooth(top, bottom, src, above, width, table, lower);
+    Smooth(top, bottom, src, above, width, table, lower, uint32_t(src[0]));
 }
+
+#if defined(__x86_64__)
+namespace avx512 {
+namespace {
+
+#define KORVA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,popcnt")))
+
+// Up to this many pixels of a row are drawn before the table entries they need are written.
+constexpr uint32_t kSpan = 1024;
+constexpr uint32_t kChunk = 64;
+// Pixels a span may cover with the chunk that overlaps at its end.
+constexpr uint32_t kRoom = kSpan + 2 * kChunk;
+
+// One table entry to write and its byte in the span's output row; built as 32-bit lanes,
+// the index in the low half.
+struct Patch {
+    uint16_t index;
+    uint16_t at;
+};
+static_assert(sizeof(Patch) == 4);
+
+struct Patches {
+    Patch* upper; // for the top row
+    Patch* lower; // for the bottom row
+};
+
+// The zero-masked forms throughout, because GCC warns about the undefined inputs of the
+// plain ones.
+constexpr __mmask16 kAll = 0xFFFF;
+
+KORVA_AVX512 inline __m512i Widen(const uint8_t* p) {
+    return _mm512_maskz_cvtepu8_epi32(kAll, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+KORVA_AVX512 inline void List(Patch*& to, __mmask16 needed, __m512i patches) {
+    _mm512_storeu_si512(to, _mm512_maskz_compress_epi32(needed, patches));
+    to += _mm_popcnt_u32(needed);
+}
+
+// Pixels i to i + 63 (i >= 1), the span starting at pixel `from`. Where a table entry's two
+// indexes agree it is the index itself (S[a, a] = a), so the rows are drawn as if all of
+// them did, and the entries whose indexes differ are listed.
+KORVA_AVX512 inline void SmoothChunk(uint8_t* top, uint8_t* bottom, const uint8_t* src,
+                                     const uint8_t* above, uint32_t i, uint32_t from,
+                                     Patches& list) {
+    const __m512i c = _mm512_loadu_si512(src + i), l = _mm512_loadu_si512(src + i - 1),
+                  u = _mm512_loadu_si512(above + i);
+    // The byte unpacks work within 16-byte lanes; these put the lanes back in order.
+    const __m512i first = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11),
+                  second = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+    const __m512i topLo = _mm512_unpacklo_epi8(l, c), topHi = _mm512_unpackhi_epi8(l, c);
+    const __m512i lowLo = _mm512_unpacklo_epi8(c, c), lowHi = _mm512_unpackhi_epi8(c, c);
+    _mm512_storeu_si512(top + 2 * i, _mm512_permutex2var_epi64(topLo, first, topHi));
+    _mm512_storeu_si512(top + 2 * i + 64, _mm512_permutex2var_epi64(topLo, second, topHi));
+    _mm512_storeu_si512(bottom + 2 * i, _mm512_permutex2var_epi64(lowLo, first, lowHi));
+    _mm512_storeu_si512(bottom + 2 * i + 64, _mm512_permutex2var_epi64(lowLo, second, lowHi));
+    const __mmask64 lu = _mm512_cmpneq_epu8_mask(l, u), cu = _mm512_cmpneq_epu8_mask(c, u),
+                    cl = _mm512_cmpneq_epu8_mask(c, l);
+    if (!(lu | cu | cl)) return;
+    // Byte 2k of the output row in the high half, for pixel k of the span.
+    __m512i even =
+        _mm512_add_epi32(_mm512_set1_epi32(int32_t(2 * (i - from)) << 16),
+                         _mm512_setr_epi32(0 << 17, 1 << 17, 2 << 17, 3 << 17, 4 << 17, 5 << 17,
+                                           6 << 17, 7 << 17, 8 << 17, 9 << 17, 10 << 17, 11 << 17,
+                                           12 << 17, 13 << 17, 14 << 17, 15 << 17));
+    const __m512i one = _mm512_set1_epi32(1 << 16), step = _mm512_set1_epi32(32 << 16);
+    for (uint32_t q = 0; q < kChunk; q += 16, even = _mm512_add_epi32(even, step)) {
+        const __m512i cq = _mm512_maskz_slli_epi32(kAll, Widen(src + i + q), 8);
+        const __m512i lq = Widen(src + i + q - 1), uq = Widen(above + i + q);
+        const __m512i lu8 = _mm512_maskz_slli_epi32(kAll, lq, 8);
+        // Upper row: S[l, u] at byte 2k, S[c, u] at 2k + 1; lower row: S[c, l] at 2k.
+        List(list.upper, __mmask16(lu >> q), _mm512_or_si512(even, _mm512_or_si512(lu8, uq)));
+        List(list.upper, __mmask16(cu >> q),
+             _mm512_or_si512(_mm512_add_epi32(even, one), _mm512_or_si512(cq, uq)));
+        List(list.lower, __mmask16(cl >> q), _mm512_or_si512(even, _mm512_or_si512(cq, lq)));
+    }
+}
+
+// Unrolled so that the table reads of four entries go ahead of their stores.
+void Apply(uint8_t* __restrict row, const Patch* __restrict p, const Patch* end,
+           const uint8_t* __restrict table) {
+    for (; end - p >= 4; p += 4) {
+        const uint8_t a = table[p[0].index], b = table[p[1].index], c = table[p[2].index],
+                      d = table[p[3].index];
+        row[p[0].at] = a;
+        row[p[1].at] = b;
+        row[p[2].at] = c;
+        row[p[3].at] = d;
+    }
+    for (; p != end; ++p) row[p->at] = table[p->index];
+}
+
+// How many table entries pixels from to to - 1 need: two indexes that differ.
+KORVA_AVX512 uint32_t CountNeeded(const uint8_t* src, const uint8_t* above, uint32_t from,
+                                  uint32_t to) {
+    uint32_t n = 0;
+    for (uint32_t i = from; i < to; i += kChunk) {
+        const __mmask64 in = to - i >= kChunk ? ~__mmask64{0} : (__mmask64{1} << (to - i)) - 1;
+        const __m512i c = _mm512_maskz_loadu_epi8(in, src + i),
+                      l = _mm512_maskz_loadu_epi8(in, src + i - 1),
+                      u = _mm512_maskz_loadu_epi8(in, above + i);
+        n += uint32_t(_mm_popcnt_u64(_mm512_cmpneq_epu8_mask(l, u)) +
+                      _mm_popcnt_u64(_mm512_cmpneq_epu8_mask(c, u)) +
+                      _mm_popcnt_u64(_mm512_cmpneq_epu8_mask(c, l)));
+    }
+    return n;
+}
+
+} // namespace
+
+KORVA_AVX512 void Smooth8(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above,
+                          uint32_t width, const uint8_t* table, const uint16_t* lower) {
+    if (width <= kChunk) return rows::Smooth8(top, bottom, src, above, width, table, lower);
+    rows::Smooth8(top, bottom, src, above, 1, table, lower); // the first pixel is its own left
+    // Two entries a pixel for the top row and one for the bottom, and room for the
+    // compressed stores of a chunk's last sixteen pixels past the last entry.
+    Patch upper[2 * kRoom + 16], below[kRoom + 16];
+    for (uint32_t from = 1; from < width;) {
+        // A short span at the end would overlap the one before too much: it joins it.
+        const uint32_t to = width - from < kSpan + kChunk ? width : from + kSpan;
+        // Where most entries are needed (noise, dithering) the plain loop is faster.
+        if (CountNeeded(src, above, from, to) > 5 * (to - from) / 2) {
+            Smooth(top + 2 * from, bottom + 2 * from, src + from, above + from, to - from, table,
+                   lower, uint32_t(src[from - 1]));
+            from = to;
+            continue;
+        }
+        Patches list{upper, below};
+        // The last chunk ends at the span's end, going over pixels the one before did.
+        for (uint32_t i = from;; i += kChunk) {
+            if (i + kChunk > to) i = to - kChunk;
+            SmoothChunk(top, bottom, src, above, i, from, list);
+            if (i + kChunk == to) break;
+        }
+        Apply(top + 2 * from, upper, list.upper, table);
+        Apply(bottom + 2 * from, below, list.lower, table);
+        from = to;
+    }
+}
+
+#undef KORVA_AVX512
+
+} // namespace avx512
+#endif
 
 #if defined(__SSE2__)
 namespace sse2 {

@@ -28,6 +28,13 @@ void Double16(uint8_t* top, uint8_t* bottom, const uint8_t* src, uint32_t width,
               const uint16_t* colours, const uint32_t* pairs);
 } // namespace sse2
 
+// 8-bit smoothing sixty-four pixels at a time; only for processors where HasVectorCompress()
+// is true.
+namespace avx512 {
+void Smooth8(uint8_t* top, uint8_t* bottom, const uint8_t* src, const uint8_t* above,
+             uint32_t width, const uint8_t* table, const uint16_t* lower);
+} // namespace avx512
+
 // 16-bit rows sixty-four pixels at a time with the colour tables held in registers; only
 // for processors where HasByteLookup() is true. The tables are laid out once per blit.
 namespace vbmi {

@@ -277,6 +277,53 @@ TEST_P(Blit, KeyedBlitsMatchTheModelAndServeOnlyEightBitOneToOne) {
 
 INSTANTIATE_TEST_SUITE_P(Routines, Blit, ::testing::Bool(), SimdName);
 
+// The SIMD 8-bit smoothing draws where neighbours agree without the table and lists the
+// other entries, in chunks and spans of a row: every width around those sizes, picture
+// offsets, and content from all-equal to all-different (where it hands spans to the plain
+// loop), against what the plain table code draws.
+TEST(SmoothingRows, SimdDrawsWhatTheTableCodeDraws) {
+    if (!KorvaUseMMX(1)) GTEST_SKIP() << "no SIMD routines on this processor";
+    const Palette palette = TestPalette(13);
+    Handle h = Ready(0x4, palette);
+    std::mt19937 rng(17);
+    std::vector<uint32_t> widths;
+    for (uint32_t w = 1; w <= 200; ++w) widths.push_back(w);
+    for (uint32_t w : {255u, 256u, 257u, 1023u, 1024u, 1025u, 1087u, 1088u, 1089u, 1090u, 1151u,
+                       1152u, 1153u, 2047u, 2113u, 2177u, 3001u})
+        widths.push_back(w);
+    enum Content { kNoise, kRuns, kDither, kFlat, kNoisyLeft };
+    for (uint32_t w : widths) {
+        for (Content content : {kNoise, kRuns, kDither, kFlat, kNoisyLeft}) {
+            const uint32_t hgt = 3, sx = rng() % 5, sy = rng() % 2, dx = rng() % 3, dy = rng() % 2;
+            Buffer src = MakeBuffer(sx + w + rng() % 3, sy + hgt, rng() % 2, rng);
+            uint8_t run = uint8_t(rng());
+            for (uint32_t y = 0; y < sy + hgt; ++y) {
+                for (uint32_t x = 0; x < sx + w + 1; ++x) {
+                    uint8_t& v = *src.at(x, y, 1);
+                    if (content == kRuns && rng() % 6 == 0) run = uint8_t(rng());
+                    if (content == kRuns) v = run;
+                    if (content == kDither) v = uint8_t((x + y) % 2 ? 40 : 41);
+                    if (content == kFlat) v = 7;
+                    if (content == kNoisyLeft && x > w / 2) v = uint8_t(x / 9);
+                }
+            }
+            Buffer plain = MakeBuffer((dx + w) * 2, (dy + hgt) * 2, rng() % 2, rng);
+            Buffer simd = plain;
+            SCOPED_TRACE(::testing::Message() << "width " << w << " content " << content << " from "
+                                              << sx << "," << sy << " to " << dx << "," << dy);
+            KorvaUseMMX(0);
+            ASSERT_EQ(KorvaBlit(h.get(), plain.at(0, 0, 1), plain.pitch, dx, dy, src.at(0, 0, 1),
+                                src.pitch, sx, sy, w, hgt),
+                      1u);
+            KorvaUseMMX(1);
+            ASSERT_EQ(KorvaBlit(h.get(), simd.at(0, 0, 1), simd.pitch, dx, dy, src.at(0, 0, 1),
+                                src.pitch, sx, sy, w, hgt),
+                      1u);
+            ASSERT_EQ(simd.bytes, plain.bytes);
+        }
+    }
+}
+
 TEST(BlitClear, FillsDestinationPixelsWithIndexColourOrRawValue) {
     const Palette palette = TestPalette(5);
     struct Case {
