@@ -24,6 +24,10 @@ uint32_t trackSelection = kAllTracks;
 // A waiting sound device that never plays on would hold a wait for ever: no frame waits
 // longer than two of its periods and this.
 constexpr uint32_t kLongestWaitMs = 1000;
+// Waiting for a frame's sound to be heard, sound is serviced this often.
+constexpr uint32_t kHeardStepMs = 10;
+// A device that stops playing must not hold the end of a video for long.
+constexpr uint32_t kSoundEndSlackMs = 500;
 
 } // namespace
 
@@ -191,6 +195,18 @@ void WaitForFrame(Korva* k) {
         // keeps sound and messages serviced meanwhile.
         WaitUntil(SystemTimer() + std::max(KorvaTimeToNextFrame(k), 1u));
     }
+}
+
+void WaitUntilHeard(Korva* k) {
+    const uint32_t until = SystemTimer() + KorvaTimeToHeard(k);
+    while (int32_t(until - SystemTimer()) > 0 && KorvaTimeToHeard(k) > 0)
+        WaitUntil(std::min(until, SystemTimer() + kHeardStepMs));
+}
+
+void LetSoundEnd(Korva* k) {
+    const uint32_t until = SystemTimer() + KorvaSoundTimeLeft(k) + kSoundEndSlackMs;
+    for (uint32_t ms; int32_t(until - SystemTimer()) > 0 && (ms = KorvaSoundTimeLeft(k)) > 0;)
+        WaitUntil(std::min(until, SystemTimer() + std::min(ms, kLongestWaitMs)));
 }
 
 } // namespace korva::script

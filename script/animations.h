@@ -67,6 +67,11 @@ void ForgetOutput(Animation& a);
 void AnimationAdvance(Animation& a, bool palette);
 // Waits while the next frame is not due, keeping sound and the window alive.
 void WaitForFrame(Korva* k);
+// On a sound card a frame is released before its sound is heard: waits (bounded) until it
+// is, before the frame is shown.
+void WaitUntilHeard(Korva* k);
+// Waits (bounded) until the sound already decoded has been heard, before a close cuts it.
+void LetSoundEnd(Korva* k);
 // A video's palette to the screen when it differs from the screen palette.
 void ShowPaletteOnScreen(const uint8_t* palette);
 

@@ -187,13 +187,14 @@ void Cmd_ANIMATIONPLAY() {
 
     bool fadeInPending = flags & kFadeIn;
     uint32_t paletteFrame = UINT32_MAX;
-    bool decodedAny = false;
+    bool decodedAny = false, escaped = false;
     for (;;) {
         ServiceAfterCommand();
         // A file that turned out corrupt has no more frames to give.
         if (k->ReadFailed || StepLimitPassed()) break;
         KorvaDecodeFrame(k);
         decodedAny = true;
+        if (!(flags & kNoWait)) WaitUntilHeard(k);
         bool presented = false;
         if (!(flags & kNoPalette) && k->PaletteChanged && k->CurrentFrame != paletteFrame) {
             paletteFrame = k->CurrentFrame;
@@ -209,14 +210,18 @@ void Cmd_ANIMATIONPLAY() {
             }
         }
         if (!presented) p.Present();
-        if ((flags & kEscape) && KorvaDisplayKeyWaiting() && KorvaDisplayGetKey() == kEscapeKey)
+        if ((flags & kEscape) && KorvaDisplayKeyWaiting() && KorvaDisplayGetKey() == kEscapeKey) {
+            escaped = true;
             break;
+        }
         if (k->Frames - k->CurrentFrame == 1 && --count == 0) break;
         KorvaAdvanceFrame(k);
         decodedAny = false;
         if (!(flags & kNoWait)) WaitForFrame(k);
     }
 
+    // A video opened here closes with this command: its last sound is heard first.
+    if (!given && !escaped && !(flags & kNoWait)) LetSoundEnd(k);
     // The decoder must not keep a buffer that is about to go.
     KorvaSetOutput(k, 0, 0, 0, 0, nullptr, 0);
     p.decoded.clear();
