@@ -38,10 +38,10 @@ struct SoundMixer::Channel {
     // Nothing to take and nothing left in the converter: the channel is skipped.
     bool quiet = true;
     // Output frames rendered since the channel opened or was reset, and where the device's
-    // last two pulls began in them, with how many each took: what is heard comes from these.
+    // last pull began in them, with how many it took: what is heard comes from these.
     uint64_t rendered = 0;
-    uint64_t pullStart = 0, previousPullStart = 0;
-    uint32_t pullGot = 0, previousPullGot = 0;
+    uint64_t pullStart = 0;
+    uint32_t pullGot = 0;
     // The channel played on past its sound (a wave channel whose buffers ran out).
     bool ranOut = false;
     uint32_t underruns = 0;
@@ -162,8 +162,8 @@ struct SoundMixer::Channel {
         converter.Clear();
         partialLength = 0;
         quiet = true;
-        rendered = pullStart = previousPullStart = 0;
-        pullGot = previousPullGot = 0;
+        rendered = pullStart = 0;
+        pullGot = 0;
         ranOut = false;
     }
 };
@@ -182,7 +182,8 @@ bool SoundMixer::Restart(uint32_t outputRate) {
     channels_.clear();
     outputRate_ = outputRate;
     framesMixed_.store(0);
-    deviceBuffer_ = pullFrames_ = previousPullFrames_ = 0;
+    deviceBuffer_ = pullFrames_ = 0;
+    pullStart_ = 0;
     return true;
 }
 
@@ -330,13 +331,10 @@ void SoundMixer::CloseAll() {
 
 void SoundMixer::Mix(int16_t* out, uint32_t frames) {
     std::lock_guard lock(mutex_);
-    framesMixed_.fetch_add(frames, std::memory_order_relaxed);
-    previousPullFrames_ = pullFrames_;
+    pullStart_ = framesMixed_.fetch_add(frames, std::memory_order_relaxed);
     pullFrames_ = frames;
     pullTime_ = std::chrono::steady_clock::now();
     for (auto& channel : channels_) {
-        channel->previousPullStart = channel->pullStart;
-        channel->previousPullGot = channel->pullGot;
         channel->pullStart = channel->rendered;
         channel->pullGot = 0;
     }
@@ -377,18 +375,27 @@ uint32_t SoundMixer::DeviceBuffer() const {
     return deviceBuffer_;
 }
 
-uint64_t SoundMixer::WaveHeardBytes(int id) {
-    std::lock_guard lock(mutex_);
-    const Channel* c = Find(id, false);
-    if (!c || deviceBuffer_ == 0) return 0;
-    // The device plays the pull before the last one while it is given the last: the heard
-    // frame moves through that earlier pull at the output rate and waits at its end.
+uint64_t SoundMixer::IntoLastPull() const {
+    // What the device has taken less its own buffer (one pull) is heard: the heard frame
+    // moves through the last pull at the output rate and waits at its end.
     const auto elapsed = std::chrono::steady_clock::now() - pullTime_;
     const uint64_t moved =
         uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() *
                  outputRate_ / 1000000);
-    const uint64_t into = std::min<uint64_t>(moved, previousPullFrames_);
-    const uint64_t frames = c->previousPullStart + std::min<uint64_t>(into, c->previousPullGot);
+    return std::min<uint64_t>(moved, pullFrames_);
+}
+
+uint64_t SoundMixer::HeardFrames() {
+    std::lock_guard lock(mutex_);
+    if (deviceBuffer_ == 0) return 0;
+    return pullStart_ + IntoLastPull();
+}
+
+uint64_t SoundMixer::WaveHeardBytes(int id) {
+    std::lock_guard lock(mutex_);
+    const Channel* c = Find(id, false);
+    if (!c || deviceBuffer_ == 0) return 0;
+    const uint64_t frames = c->pullStart + std::min<uint64_t>(IntoLastPull(), c->pullGot);
     return frames * c->format.rate / outputRate_ * c->frameBytes;
 }
 

@@ -64,9 +64,11 @@ class SoundMixer {
     void SetDeviceBuffer(uint32_t bufferFrames);
     uint32_t DeviceBuffer() const;
     // Bytes of a wave channel's own sound heard so far, since it opened or was last reset:
-    // from the frames the device has pulled, less the pull it is still playing, moving on with
-    // the time since that pull. Only what was mixed counts, so it stops where sound ran out.
+    // from the frames the device has pulled, less its buffer (one pull), moving on with the
+    // time since that pull. Only what was mixed counts, so it stops where sound ran out.
     uint64_t WaveHeardBytes(int channel);
+    // Output frames heard so far by the same measure, all channels together.
+    uint64_t HeardFrames();
     // Times a wave channel ran out of sound while playing and then got more: a gap a
     // listener heard while sound was due.
     uint32_t WaveUnderruns(int channel);
@@ -76,15 +78,17 @@ class SoundMixer {
     int Open(const PcmFormat& format, bool loop, uint32_t bytes);
     Channel* Find(int id, bool loop);
     void MixBlock(int16_t* out, uint32_t frames);
+    uint64_t IntoLastPull() const; // with the mutex held
 
     mutable std::mutex mutex_;
     uint32_t outputRate_;
     int lastId_ = 0;
     std::vector<std::unique_ptr<Channel>> channels_;
     std::atomic<uint64_t> framesMixed_{0};
-    // The device's last two pulls, for the heard position.
+    // The device's last pull, for the heard position.
     uint32_t deviceBuffer_ = 0;
-    uint32_t pullFrames_ = 0, previousPullFrames_ = 0;
+    uint64_t pullStart_ = 0; // frames mixed before the last pull
+    uint32_t pullFrames_ = 0;
     std::chrono::steady_clock::time_point pullTime_{};
     // Scratch for one block, kept here so that mixing never allocates.
     std::array<int32_t, 2 * kBlockFrames> sum_{};

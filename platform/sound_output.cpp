@@ -77,6 +77,10 @@ uint64_t WaveHeardBytes(int channel) {
     return TheOutput().mixer.WaveHeardBytes(channel);
 }
 
+uint64_t SoundOutputFramesHeard() {
+    return TheOutput().mixer.HeardFrames();
+}
+
 uint32_t WaveUnderruns(int channel) {
     return TheOutput().mixer.WaveUnderruns(channel);
 }

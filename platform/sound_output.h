@@ -76,6 +76,8 @@ void LoopClose(int channel);
 // WaveHeardBytes is 0 and SoundOutputLeadFrames is 0.
 // Bytes of the channel's sound heard since it opened or was last reset.
 uint64_t WaveHeardBytes(int channel);
+// Output frames heard since the output started, all channels together.
+uint64_t SoundOutputFramesHeard();
 // Times the channel ran out of sound while playing and then got more (gaps heard).
 uint32_t WaveUnderruns(int channel);
 // Output frames a channel must hold beyond what is heard so that the device never runs out
