@@ -1,18 +1,23 @@
 // Compares what a sound device recorded (SDL's disk driver: int16 stereo at 44.1 kHz) with
 // the track as decoded (a WAV file), played `repeats` times over: the recording must hold
-// as much sound, from its first sound to its last, and no run of silence inside it.
-//   recording_check RECORDING TRACK.wav REPEATS
+// as much sound, from its first sound to its last, and no run of silence inside it. With
+// --paused the sound was paused once (a run of silence of 300 ms or more) and resumed: what
+// the pause dropped and the frame's sound played again on resuming may differ by a frame
+// and what was queued ahead, but there is no other gap.
+//   recording_check RECORDING TRACK.wav REPEATS [--paused]
 #include <sndfile.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: recording_check RECORDING TRACK.wav REPEATS\n");
+    const bool paused = argc == 5 && std::string(argv[4]) == "--paused";
+    if (argc != 4 && !paused) {
+        std::fprintf(stderr, "usage: recording_check RECORDING TRACK.wav REPEATS [--paused]\n");
         return 2;
     }
     constexpr double kRate = 44100;
@@ -58,8 +63,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double heardMs = (to - from + 1) * 1000 / kRate;
-    int gaps = 0;
-    double gapMs = 0;
+    int gaps = 0, pauses = 0;
+    double gapMs = 0, pauseMs = 0;
     for (size_t i = from, run = 0; i <= to; ++i) {
         run = left[i] == 0 ? run + 1 : 0;
         const size_t shortest = size_t(kRate * 0.002); // 2 ms of exact zeros
@@ -69,6 +74,22 @@ int main(int argc, char** argv) {
         } else if (run > shortest) {
             gapMs += 1000 / kRate;
         }
+        if (paused && run == size_t(kRate * 0.3)) { // this gap is the pause
+            --gaps;
+            ++pauses;
+        }
+        if (paused && run >= size_t(kRate * 0.3)) pauseMs = run * 1000 / kRate;
+    }
+    if (paused) {
+        const double soundMs = heardMs - pauseMs;
+        std::printf("sound from %.1f ms for %.1f ms besides a pause of %.1f ms (expected %.1f ms); "
+                    "%d pause(s), %d other gaps\n",
+                    from * 1000 / kRate, soundMs, pauseMs, expectedMs, pauses, gaps);
+        // A frame (67 ms) and the sound queued ahead (under 100 ms) may be dropped, a
+        // frame's sound played again.
+        return pauses == 1 && gaps == 0 && soundMs > expectedMs - 250 && soundMs < expectedMs + 150
+                   ? 0
+                   : 1;
     }
     std::printf("sound from %.1f ms for %.1f ms (expected %.1f ms); %d gaps, %.1f ms in all\n",
                 from * 1000 / kRate, heardMs, expectedMs, gaps, gapMs);
