@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -236,6 +238,80 @@ TEST(SoundMixer, SkipsOnlyWhileNoChannelHasSoundToPlay) {
     EXPECT_NEAR(loud, 400, 3);
     EXPECT_TRUE(mixer.SkipIfSilent(1000));
     EXPECT_EQ(mixer.FramesMixed(), 14000u);
+}
+
+} // namespace
+} // namespace korva::platform
+
+namespace korva::platform {
+namespace {
+
+// A converter that runs dry and gets the rest of its sound later gives the samples of one
+// that had it all at once: nothing is held back past the dry moment, nothing dropped or
+// repeated; only the few samples between the last frame before the dry moment and the
+// first after it hold the last value instead of leading to the next.
+TEST(SoundMixer, SoundInPiecesWithDryMomentsMixesAsSoundWhole) {
+    for (uint32_t rate : {8000u, 11025u, 22050u, 44100u, 48000u}) {
+        SCOPED_TRACE(rate);
+        const PcmFormat f{rate, 1, 16};
+        std::vector<uint8_t> all(size_t(rate) / 5 * 2); // 200 ms of a ramp
+        for (size_t i = 0; i < all.size() / 2; ++i) {
+            const auto v = int16_t(i * 97 % 30000 - 15000 + 1); // never 0
+            all[2 * i] = uint8_t(v);
+            all[2 * i + 1] = uint8_t(uint16_t(v) >> 8);
+        }
+        SoundMixer whole(kRate);
+        Buffer once(all);
+        ASSERT_TRUE(whole.WriteWave(whole.OpenWave(f), &once.wave));
+        const auto expected = MixInSteps(whole, kRate / 4, 512);
+
+        SoundMixer pieces(kRate);
+        const int channel = pieces.OpenWave(f);
+        std::vector<int16_t> got;
+        std::vector<std::unique_ptr<Buffer>> held;
+        const size_t piece = all.size() / 4 & ~size_t(1);
+        for (size_t at = 0; at < all.size(); at += piece) {
+            held.push_back(std::make_unique<Buffer>(std::vector<uint8_t>(
+                all.begin() + std::ptrdiff_t(at),
+                all.begin() + std::ptrdiff_t(std::min(all.size(), at + piece)))));
+            ASSERT_TRUE(pieces.WriteWave(channel, &held.back()->wave));
+            // More than the piece holds: the channel runs dry before the next comes.
+            const auto out = MixInSteps(pieces, uint32_t(kRate / 10), 512);
+            for (int16_t s : out)
+                if (s != 0) got.push_back(s);
+        }
+        std::vector<int16_t> sound;
+        for (int16_t s : expected)
+            if (s != 0) sound.push_back(s);
+        ASSERT_EQ(got.size(), sound.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < got.size(); ++i) differ += got[i] != sound[i];
+        const size_t dryMoments = held.size() - 1;
+        EXPECT_LE(differ, dryMoments * 2 * (kRate / rate + 1));
+        // Each dry moment followed by more sound was a gap a listener heard.
+        EXPECT_EQ(pieces.WaveUnderruns(channel), dryMoments);
+        EXPECT_EQ(whole.WaveUnderruns(1), 0u);
+    }
+}
+
+// With a device that keeps its own time, what is heard of a channel follows the device's
+// pulls less its buffer, never past what was mixed; without one nothing is heard by it.
+TEST(SoundMixer, HeardPositionFollowsTheDevicesPulls) {
+    const PcmFormat f{11025, 1, 8};
+    SoundMixer mixer(kRate);
+    const int channel = mixer.OpenWave(f);
+    Buffer sound(Level(f, 11025 / 10, 1000)); // 100 ms
+    ASSERT_TRUE(mixer.WriteWave(channel, &sound.wave));
+    Mix(mixer, 512);
+    EXPECT_EQ(mixer.WaveHeardBytes(channel), 0u) << "no device clock";
+    mixer.SetDeviceBuffer(512);
+    Mix(mixer, 512);
+    const uint64_t early = mixer.WaveHeardBytes(channel);
+    EXPECT_LE(early, 2 * 512 / 4u) << "at most the pulls taken, less the device's buffer";
+    EXPECT_EQ(mixer.HeardFrames() >= 512, true);
+    for (int i = 0; i < 20; ++i) Mix(mixer, 512); // past the sound's end
+    ::usleep(20000);                              // more than a pull's time
+    EXPECT_EQ(mixer.WaveHeardBytes(channel), sound.bytes.size()) << "the dry channel drained";
 }
 
 } // namespace
