@@ -157,12 +157,7 @@ class SdlWindowDriver final : public WindowDriver {
         if (cover) {
             SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
             SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
-            SDL_Rect display{0, 0, 0, 0};
-            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display);
-            SDL_SetWindowBordered(window_, SDL_FALSE);
-            SDL_SetWindowPosition(window_, display.x, display.y);
-            SDL_SetWindowSize(window_, display.w, display.h);
-            if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            if (!TakeDisplay()) {
                 RestoreCovered();
                 return;
             }
@@ -206,14 +201,7 @@ class SdlWindowDriver final : public WindowDriver {
         modeTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888,
                                          SDL_TEXTUREACCESS_STREAMING, int(width), int(height));
         if (!modeTexture_) return false;
-        // The window first covers the display itself, which is all there is without a
-        // window manager; with one, the full-screen request then takes the screen whole.
-        SDL_Rect display{0, 0, 0, 0};
-        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display);
-        SDL_SetWindowBordered(window_, SDL_FALSE);
-        SDL_SetWindowPosition(window_, display.x, display.y);
-        SDL_SetWindowSize(window_, display.w, display.h);
-        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        if (!TakeDisplay()) {
             SDL_DestroyTexture(modeTexture_);
             modeTexture_ = nullptr;
             RestoreWindowed();
@@ -340,6 +328,17 @@ class SdlWindowDriver final : public WindowDriver {
     }
 
   private:
+    // The window first covers the display itself, which is all there is without a window
+    // manager; with one, the full-screen request then takes the screen whole.
+    bool TakeDisplay() {
+        SDL_Rect display{0, 0, 0, 0};
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &display);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, display.x, display.y);
+        SDL_SetWindowSize(window_, display.w, display.h);
+        return SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    }
+
     void RestoreCovered() {
         SDL_SetWindowBordered(window_, bordered_ ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowSize(window_, windowedW_, windowedH_);

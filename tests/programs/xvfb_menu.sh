@@ -27,12 +27,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool mousemove $((X + 160)) $((Y + 70)); sleep 0.3
   xdotool mousemove $((X + 100)) $((Y + 165)); sleep 0.3
   xdotool click 1
-  for _ in $(seq 1 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after the last choice"; exit 1; fi
-  wait $pid
+  wait_for_end $pid 5 "after the last choice"
 ' "$program" || { cat menu.log; exit 1; }
 chosen=$(tr -d '\r' < chosen.txt | tr '\n' ' ')
 if [ "$chosen" != "a PICTURES LEAVE " ]; then

@@ -41,10 +41,5 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   settled resized
   kill -0 $pid 2>/dev/null || { echo "the player ended by itself"; exit 1; }
   xdotool key --window "$win" Escape
-  for _ in $(seq 1 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after Escape"; exit 1; fi
-  wait $pid
+  wait_for_end $pid 5 "after Escape"
 ' "$player" "$video" "$out"

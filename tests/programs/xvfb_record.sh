@@ -25,12 +25,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool key --window "$win" Return
   sleep 0.3
   xdotool key --window "$win" Escape
-  for _ in $(seq 1 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 $pid 2>/dev/null; then kill $pid; echo "still running after Escape"; exit 1; fi
-  wait $pid
+  wait_for_end $pid 5 "after Escape"
 ' "$player" "$video" "$dir" || exit 1
 echo "== recorded"
 cat "$dir/rec.txt"

@@ -20,9 +20,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool key --window "$win" space
   sleep 1
   xdotool key --window "$win" space
-  for _ in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $pid 2>/dev/null; then kill $pid; echo "the player did not end"; exit 1; fi
-  wait $pid
+  wait_for_end $pid 10 "after the end of the video"
 ' "$player" "$video" || exit 1
 echo -n "paused and resumed: "
 "$check" "$dir/out.raw" "$dir/wav/track0.wav" 1 --paused

@@ -17,3 +17,18 @@ find_window() {
   xdotool windowactivate --sync "$win" >/dev/null 2>&1
   return 0
 }
+
+# wait_for_end PID SECONDS WHAT: the program ends within SECONDS and its status is returned;
+# otherwise it is stopped and "still running WHAT" is said.
+wait_for_end() {
+  for _ in $(seq 1 $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$1" 2>/dev/null; then
+    kill "$1"
+    echo "still running $3"
+    return 1
+  fi
+  wait "$1"
+}
