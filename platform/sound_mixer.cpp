@@ -7,7 +7,6 @@
 namespace korva::platform {
 namespace {
 
-constexpr uint32_t kOutputFrameBytes = 4; // int16 stereo
 
 bool UsableRate(uint32_t rate) {
     return rate >= SoundMixer::kMinRate && rate <= SoundMixer::kMaxRate;
