@@ -7,7 +7,6 @@
 namespace korva::platform {
 namespace {
 
-
 bool UsableRate(uint32_t rate) {
     return rate >= SoundMixer::kMinRate && rate <= SoundMixer::kMaxRate;
 }
