@@ -117,7 +117,8 @@ void Cmd_INPUTSTRWIN() {
     const int64_t bottom = std::min<int64_t>(boxY + boxHeight, b.Height);
     const int64_t savedWidth = std::max<int64_t>(right - left, 0);
     std::vector<uint8_t> saved(size_t(savedWidth * std::max<int64_t>(bottom - top, 0)));
-    for (int64_t row = top; row < bottom; ++row)
+    // A box wholly left or right of the screen covers nothing there.
+    for (int64_t row = top; savedWidth > 0 && row < bottom; ++row)
         std::memcpy(saved.data() + (row - top) * savedWidth,
                     screen.origin + row * screen.step + left, size_t(savedWidth));
 
@@ -135,7 +136,7 @@ void Cmd_INPUTSTRWIN() {
     const std::string typed = EditLine(limit);
 
     PointerHide();
-    for (int64_t row = top; row < bottom; ++row)
+    for (int64_t row = top; savedWidth > 0 && row < bottom; ++row)
         std::memcpy(screen.origin + row * screen.step + left,
                     saved.data() + (row - top) * savedWidth, size_t(savedWidth));
     PresentRect(left, top, savedWidth, bottom - top);

@@ -192,6 +192,17 @@ TEST(Input, TypedLines) {
     EXPECT_EQ(VarGet("Q"), "3"); // the second was erased
 }
 
+// A box placed wholly beside the screen still takes the line, and touches nothing.
+TEST(Input, FramedBoxBesideTheScreen) {
+    const auto outcome = test::RunWithInput(
+        "SCREENGRAPHICS R 320 200\nSCREENCLEAR 9\nINPUTSTRWIN V 400 20 3 'Name?'\n"
+        "SCREENGETPIXEL P 319 40\n",
+        "at 100\ntype Bob\nkey ENTER\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_EQ(VarGet("V"), "Bob");
+    EXPECT_EQ(VarGet("P"), "9");
+}
+
 TEST(Input, TypedLineInAFramedBox) {
     // A 320 x 200 screen of colour 9; the box for a 5-character prompt and n = 3 is 9 glyphs
     // wide and 6 high, centred at (124, 52); the input frame starts at g - 4 = 24 from its left.
