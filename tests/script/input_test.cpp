@@ -18,12 +18,6 @@
 namespace korva::script {
 namespace {
 
-template <typename... Parts> std::string Cat(const Parts&... parts) {
-    std::string text;
-    (text += ... += parts);
-    return text;
-}
-
 std::string Close() {
     return std::string(1, char(241));
 }
@@ -64,13 +58,14 @@ TEST(Input, KeyNames) {
     std::string script = "SCREENGRAPHICS R 64 48\n", input;
     int n = 0;
     for (const auto& c : cases) {
-        script += Cat("INPUTCHAR K", std::to_string(++n), "\n");
-        input += Cat(c.input, "\n");
+        script += test::Cat("INPUTCHAR K", std::to_string(++n), "\n");
+        input += test::Cat(c.input, "\n");
     }
     const auto outcome = test::RunWithInput(script, input);
     ASSERT_EQ(outcome.status, 0) << outcome.report;
     n = 0;
-    for (const auto& c : cases) EXPECT_EQ(VarGet(Cat("K", std::to_string(++n))), c.name) << c.input;
+    for (const auto& c : cases)
+        EXPECT_EQ(VarGet(test::Cat("K", std::to_string(++n))), c.name) << c.input;
 
     // The codes no key of the input file makes, straight from the table.
     const struct {
@@ -148,7 +143,7 @@ TEST(Input, WaitsAndTimeLimits) {
     const char* noWindow[] = {"INPUTCHAR A", "INPUTCHARORDELAY A 0", "INPUTSTR A 3 ''",
                               "INPUTSTRWIN A 0 0 3 ''"};
     for (const char* line : noWindow) {
-        outcome = test::RunWithInput(Cat(line, "\n"), "");
+        outcome = test::RunWithInput(test::Cat(line, "\n"), "");
         EXPECT_NE(outcome.report.find("A window hasn't been created yet"), std::string::npos)
             << line;
     }
@@ -174,10 +169,11 @@ TEST(Input, TypedLines) {
     };
     for (const auto& c : cases) {
         // The line feed at the end moves the cursor down a line and back to the left.
-        const auto outcome = test::RunWithInput(
-            Cat("SCREENGRAPHICS R 320 200\nVARSET V 'old'\nINPUTSTR V ", std::to_string(c.limit),
-                " '> '\nTEXTX X\nTEXTY Y\nINPUTCHARORDELAY REST 0\n"),
-            c.input);
+        const auto outcome =
+            test::RunWithInput(test::Cat("SCREENGRAPHICS R 320 200\nVARSET V 'old'\nINPUTSTR V ",
+                                         std::to_string(c.limit),
+                                         " '> '\nTEXTX X\nTEXTY Y\nINPUTCHARORDELAY REST 0\n"),
+                               c.input);
         ASSERT_EQ(outcome.status, 0) << c.input << outcome.report;
         EXPECT_EQ(VarGet("V"), c.value) << c.input;
         EXPECT_EQ(VarGet("X"), "0") << c.input;
@@ -268,9 +264,9 @@ TEST(Input, MessageBoxes) {
     };
     for (const auto& c : cases) {
         const auto outcome =
-            test::RunWithInput(Cat("SCREENWINDOWTITLE 'Asking'\nINPUTMSGWIN V 5 6 ",
-                                   std::to_string(c.flags), " 'Sure?'\n"),
-                               Cat("answer ", std::to_string(c.answer), "\n"));
+            test::RunWithInput(test::Cat("SCREENWINDOWTITLE 'Asking'\nINPUTMSGWIN V 5 6 ",
+                                         std::to_string(c.flags), " 'Sure?'\n"),
+                               test::Cat("answer ", std::to_string(c.answer), "\n"));
         ASSERT_EQ(outcome.status, 0) << outcome.report;
         EXPECT_EQ(VarGet("V"), std::to_string(c.result)) << c.flags;
         const auto& box = platform::headless::BoxesShown().back();

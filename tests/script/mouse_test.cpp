@@ -20,18 +20,12 @@
 namespace korva::script {
 namespace {
 
-template <typename... Parts> std::string Cat(const Parts&... parts) {
-    std::string text;
-    (text += ... += parts);
-    return text;
-}
-
 // Clicks spaced 10 ms apart, one for each INPUTCHAR of the script.
 std::string Clicks(const std::vector<std::string>& clicks) {
     std::string input;
     int at = 0;
     for (const std::string& c : clicks)
-        input += Cat("at ", std::to_string(at += 10), "\nclick ", c, "\n");
+        input += test::Cat("at ", std::to_string(at += 10), "\nclick ", c, "\n");
     return input;
 }
 
@@ -69,7 +63,8 @@ TEST(Mouse, SavedSetsComeBackWithPop) {
 TEST(Mouse, NamesAndRemoval) {
     const std::string forty(40, 'n');
     const auto outcome = test::RunWithInput(
-        Cat("SCREENGRAPHICS R 320 200\nSCREENADJUSTXY 10 10\nMOUSEADD '", forty,
+        test::Cat(
+            "SCREENGRAPHICS R 320 200\nSCREENADJUSTXY 10 10\nMOUSEADD '", forty,
             "' 0 0 50 50 0\nINPUTCHAR K1\n"
             "MOUSEADD 'a' 0 0 50 50 0\nMOUSEADD 'a' 0 0 50 50 9000\nMOUSEREMOVE 'A'\nINPUTCHAR K2\n"
             "MOUSEREMOVE 'a'\nINPUTCHAR K3\nMOUSEREMOVE 'a'\nINPUTCHAR K4\n"
@@ -96,7 +91,8 @@ TEST(Mouse, NamesAndRemoval) {
 
 TEST(Mouse, TableLimits) {
     std::string adds;
-    for (int i = 0; i < 128; ++i) adds += Cat("MOUSEADD 'a", std::to_string(i), "' 0 0 5 5 0\n");
+    for (int i = 0; i < 128; ++i)
+        adds += test::Cat("MOUSEADD 'a", std::to_string(i), "' 0 0 5 5 0\n");
     std::string pushes;
     for (int i = 0; i < 32; ++i) pushes += "MOUSEPUSHANDREMOVEALL\n";
     const struct {
@@ -104,9 +100,10 @@ TEST(Mouse, TableLimits) {
         const char* report; // empty: the script ends normally
     } cases[] = {
         {adds, ""},
-        {Cat(adds, "MOUSEADD 'one more' 0 0 5 5 0\n"), "Could not add mouse area in command:"},
+        {test::Cat(adds, "MOUSEADD 'one more' 0 0 5 5 0\n"),
+         "Could not add mouse area in command:"},
         {pushes, ""},
-        {Cat(pushes, "MOUSEPUSHANDREMOVEALL\n"), "Too many mouse area sets in command:"},
+        {test::Cat(pushes, "MOUSEPUSHANDREMOVEALL\n"), "Too many mouse area sets in command:"},
         {"MOUSEADD '' 0 0 5 5 0", "Needed a non-empty parameter in command:"},
         {"MOUSEADD 'a' 0 0 5 5 9128", "Bad frame parameter:"},
         {"MOUSEADD 'a' 0 0 5 5 9000", "Bad frame parameter:"},
@@ -115,7 +112,7 @@ TEST(Mouse, TableLimits) {
         {"MOUSEMODE 2\nMOUSEPRESENT P\nMOUSEPOP\nMOUSEREMOVE 'none'", ""},
     };
     for (const auto& c : cases) {
-        const auto outcome = test::RunScript(Cat(c.script, "\nVARSET AFTER 1\n"));
+        const auto outcome = test::RunScript(test::Cat(c.script, "\nVARSET AFTER 1\n"));
         if (*c.report == 0) {
             EXPECT_EQ(outcome.status, 0) << outcome.report;
             EXPECT_EQ(VarGet("AFTER"), "1");

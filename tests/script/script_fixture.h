@@ -31,6 +31,13 @@ ScriptOutcome RunWithInput(const std::string& script, const std::string& input,
                            const platform::HeadlessScreenOptions& screen = {},
                            const std::function<void()>& alsoDuring = {});
 
+// The parts one after another, for scripts and input files built in a test.
+template <typename... Parts> std::string Cat(const Parts&... parts) {
+    std::string text;
+    (text += ... += parts);
+    return text;
+}
+
 // Runs a command line as given (the script files written beforehand), in the same folder.
 ScriptOutcome RunLine(std::string_view commandLine, bool trace = false, RunOptions options = {});
 
