@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "script/file_slots.h"
+#include "script_fixture.h"
 
 namespace korva::script {
 namespace {
@@ -31,15 +32,8 @@ class FileSlotsTest : public ::testing::Test {
         fs::current_path(previous_);
         fs::remove_all(base_);
     }
-    static void Put(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string Get(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static void Put(const fs::path& path, const std::string& text) { test::WriteText(path, text); }
+    static std::string Get(const fs::path& path) { return test::ReadText(path); }
     static std::string ReadAll(int slot) {
         std::string text(100, '\0');
         text.resize(BufferedFileRead(FileSlot(slot), text.data(), 100));

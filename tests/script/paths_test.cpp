@@ -15,6 +15,7 @@
 
 #include "script/file_slots.h"
 #include "script/paths.h"
+#include "script_fixture.h"
 
 namespace korva::script {
 namespace {
@@ -38,15 +39,8 @@ class PathsTest : public ::testing::Test {
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(root_);
     }
-    static void Put(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string Get(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    static void Put(const fs::path& path, const std::string& text) { test::WriteText(path, text); }
+    static std::string Get(const fs::path& path) { return test::ReadText(path); }
     std::string Root() const { return root_.string(); }
 
     fs::path root_, previous_;

@@ -1,7 +1,10 @@
 // Runs script texts headless with a virtual clock and shows what came of them.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -30,6 +33,15 @@ ScriptOutcome RunWithInput(const std::string& script, const std::string& input,
                            RunOptions options = {},
                            const platform::HeadlessScreenOptions& screen = {},
                            const std::function<void()>& alsoDuring = {});
+
+// A file's whole contents, written and read back as bytes.
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // The parts one after another, for scripts and input files built in a test.
 template <typename... Parts> std::string Cat(const Parts&... parts) {
