@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/palette_rows.h"
 #include "platform/window_driver.h"
 
 namespace korva::platform {
@@ -12,26 +13,6 @@ namespace {
 
 int32_t Clamp32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-// One row of `n` screen pixels from source indexes src[xs[i]] (or src[i] without xs).
-template <typename Pixel>
-void MapRow(Pixel* out, const uint8_t* src, const uint32_t* xs, int32_t n, const Pixel* table) {
-    if (xs)
-        for (int32_t i = 0; i < n; ++i) out[i] = table[src[xs[i]]];
-    else
-        for (int32_t i = 0; i < n; ++i) out[i] = table[src[i]];
-}
-
-// Three bytes a pixel, blue first, as 24-bit screens store them.
-void MapRow24(uint8_t* out, const uint8_t* src, const uint32_t* xs, int32_t n,
-              const uint32_t* table) {
-    for (int32_t i = 0; i < n; ++i, out += 3) {
-        const uint32_t p = table[src[xs ? xs[i] : uint32_t(i)]];
-        out[0] = uint8_t(p);
-        out[1] = uint8_t(p >> 8);
-        out[2] = uint8_t(p >> 16);
-    }
 }
 
 } // namespace
@@ -72,17 +53,10 @@ void DrawPicture(const Picture& picture, int32_t originX, int32_t originY, uint3
     }
     const uint32_t* xs = sameWidth ? nullptr : columns.data();
 
-    const PixelFormat format = surface.format();
-    const uint32_t bytes = BytesPerPixel(format);
-    uint8_t table8[256];
-    uint16_t table16[256];
-    uint32_t table32[256];
-    for (int i = 0; i < 256; ++i) {
-        table8[i] = uint8_t(map.pixel[size_t(i)]);
-        table16[i] = uint16_t(map.pixel[size_t(i)]);
-        table32[i] = map.pixel[size_t(i)];
-    }
+    const uint32_t bytes = BytesPerPixel(surface.format());
     const size_t rowBytes = size_t(target.Width()) * bytes;
+    const RowMapper mapper(map.pixel.data(), bytes,
+                           int64_t(target.Width()) * target.Height() >= 8192);
     int64_t previousRow = -1;
     for (int32_t y = target.top; y < target.bottom; ++y) {
         uint8_t* out = surface.At(target.left, y);
@@ -96,17 +70,12 @@ void DrawPicture(const Picture& picture, int32_t originX, int32_t originY, uint3
         const uint32_t memoryRow =
             picture.bottomUp ? picture.height - 1 - uint32_t(row) : uint32_t(row);
         const uint8_t* src = picture.pixels + size_t(memoryRow) * picture.pitch + firstColumn;
-        if (bytes == 1 && map.identity && !xs) {
+        if (xs)
+            mapper.Map(out, src, xs, uint32_t(target.Width()));
+        else if (bytes == 1 && map.identity)
             std::memcpy(out, src, rowBytes);
-        } else if (bytes == 1) {
-            MapRow(out, src, xs, target.Width(), table8);
-        } else if (bytes == 2) {
-            MapRow(reinterpret_cast<uint16_t*>(out), src, xs, target.Width(), table16);
-        } else if (bytes == 3) {
-            MapRow24(out, src, xs, target.Width(), table32);
-        } else if (bytes == 4) {
-            MapRow(reinterpret_cast<uint32_t*>(out), src, xs, target.Width(), table32);
-        }
+        else
+            mapper.Map(out, src, uint32_t(target.Width()));
     }
     surface.MarkDirty(target);
 }
