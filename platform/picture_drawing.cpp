@@ -2,6 +2,7 @@
 // nearest-neighbour: the one drawing routine behind every windowed present that does not
 // write the surface directly.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace {
 int32_t Clamp32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+
+constexpr std::array<uint32_t, 256> kIdentity = [] {
+    std::array<uint32_t, 256> a{};
+    for (uint32_t i = 0; i < 256; ++i) a[i] = i;
+    return a;
+}();
 
 } // namespace
 
@@ -53,17 +60,22 @@ void DrawPicture(const Picture& picture, int32_t originX, int32_t originY, uint3
     }
     const uint32_t* xs = sameWidth ? nullptr : columns.data();
 
-    const uint32_t bytes = BytesPerPixel(surface.format());
+    // A screen that keeps indexes takes the rows as they are, its colour map kept with them.
+    uint8_t* const kept = surface.IndexesFor(target, map);
+    const uint32_t bytes = kept ? 1 : BytesPerPixel(surface.format());
+    const bool identity = kept || (bytes == 1 && map.identity);
+    const size_t pitch = kept ? surface.IndexPitch() : size_t(surface.pitch());
+    uint8_t* const first = kept ? kept : surface.At(target.left, target.top);
     const size_t rowBytes = size_t(target.Width()) * bytes;
-    const RowMapper mapper(map.pixel.data(), bytes,
-                           int64_t(target.Width()) * target.Height() >= 8192);
+    const RowMapper mapper(identity ? kIdentity.data() : map.pixel.data(), bytes,
+                           !identity && int64_t(target.Width()) * target.Height() >= 8192);
     int64_t previousRow = -1;
     for (int32_t y = target.top; y < target.bottom; ++y) {
-        uint8_t* out = surface.At(target.left, y);
+        uint8_t* out = first + size_t(y - target.top) * pitch;
         const int64_t row =
             int64_t(uint64_t(int64_t(y) - shown.top) * picture.height / shownHeight);
         if (row == previousRow) {
-            std::memcpy(out, out - surface.pitch(), rowBytes); // a stretched row shown again
+            std::memcpy(out, out - pitch, rowBytes); // a stretched row shown again
             continue;
         }
         previousRow = row;
@@ -72,7 +84,7 @@ void DrawPicture(const Picture& picture, int32_t originX, int32_t originY, uint3
         const uint8_t* src = picture.pixels + size_t(memoryRow) * picture.pitch + firstColumn;
         if (xs)
             mapper.Map(out, src, xs, uint32_t(target.Width()));
-        else if (bytes == 1 && map.identity)
+        else if (identity)
             std::memcpy(out, src, rowBytes);
         else
             mapper.Map(out, src, uint32_t(target.Width()));

@@ -1,5 +1,7 @@
 #include "platform/screen_surface.h"
 
+#include "platform/palette_rows.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -156,6 +158,7 @@ void ScreenSurface::Reset(PixelFormat format, uint32_t width, uint32_t height,
 }
 
 void ScreenSurface::Resize(uint32_t width, uint32_t height) {
+    kept_.clear(); // all of it is filled anew
     width_ = width;
     height_ = height;
     pitch_ = (width * BytesPerPixel(format_) + 3) & ~3u;
@@ -242,6 +245,7 @@ void ScreenSurface::Fill(const Rect& area, uint32_t pixel) {
 }
 
 void ScreenSurface::ToXrgb(const Rect& area, uint32_t* out, size_t outPitch) const {
+    Settle();
     const uint32_t bytes = BytesPerPixel(format_);
     // 8-bit pixels through the system palette as it is now.
     uint32_t indexed[256];
@@ -266,6 +270,7 @@ void ScreenSurface::ToXrgb(const Rect& area, uint32_t* out, size_t outPitch) con
 }
 
 Image ScreenSurface::Capture(const Rect& area) const {
+    Settle();
     Image image;
     image.width = uint32_t(std::max(area.Width(), 0));
     image.height = uint32_t(std::max(area.Height(), 0));
@@ -284,6 +289,41 @@ Image ScreenSurface::Capture(const Rect& area) const {
         }
     }
     return image;
+}
+
+void ScreenSurface::KeepIndexes(bool keep) {
+    Settle();
+    keepIndexes_ = keep;
+}
+
+uint8_t* ScreenSurface::IndexesFor(const Rect& area, const ColourMap& map) {
+    // 8-bit pixels cost no more than their indexes.
+    if (!keepIndexes_ || locked_ || BytesPerPixel(format_) == 1) return nullptr;
+    // Small presents (text, the pointer) would pile up: past a few, they become pixels.
+    constexpr size_t kMostKept = 64;
+    if (!kept_.empty() && (kept_.size() >= kMostKept || map.pixel != keptMap_)) SettleKept();
+    if (kept_.empty()) keptMap_ = map.pixel;
+    std::erase_if(kept_, [&](const Rect& r) { return Intersect(r, area) == r; });
+    kept_.push_back(area);
+    indexes_.resize(size_t(width_) * height_);
+    return indexes_.data() + size_t(area.top) * width_ + size_t(area.left);
+}
+
+uint8_t* ScreenSurface::Lock() {
+    locked_ = true;
+    return data();
+}
+
+void ScreenSurface::SettleKept() const {
+    int64_t pixels = 0;
+    for (const Rect& r : kept_) pixels += int64_t(r.Width()) * r.Height();
+    const uint32_t bytes = BytesPerPixel(format_);
+    const RowMapper mapper(keptMap_.data(), bytes, pixels >= 8192);
+    for (const Rect& r : kept_)
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            mapper.Map(pixels_.data() + size_t(y) * pitch_ + size_t(r.left) * bytes,
+                       indexes_.data() + size_t(y) * width_ + size_t(r.left), uint32_t(r.Width()));
+    kept_.clear();
 }
 
 void ScreenSurface::MarkDirty(const Rect& area) {

@@ -164,7 +164,7 @@ SurfaceGeometry Surface() {
 bool SurfaceLockAll(SurfaceLock& lock) {
     WindowDriver& driver = Driver();
     if (!driver.LockSurface()) return false;
-    lock.pixels = driver.Surface().data();
+    lock.pixels = driver.Surface().Lock();
     lock.pitch = driver.Surface().pitch();
     lock.geometry = driver.Geometry();
     return lock.pixels != nullptr;
@@ -172,6 +172,7 @@ bool SurfaceLockAll(SurfaceLock& lock) {
 
 void SurfaceUnlock(const Rect& touched) {
     WindowDriver& driver = Driver();
+    driver.Surface().Unlock();
     driver.Surface().MarkDirty(touched);
     ++LastKept().shown;
     driver.Update();

@@ -49,6 +49,8 @@ HeadlessWindowDriver::HeadlessWindowDriver(const HeadlessScreenOptions& options)
     surface_.Reset(options_.format, options_.width, options_.height, options_.reservedColours,
                    options_.noStatic);
     surface_.TakeDirty();
+    // Nobody watches this screen: its pixels are worked out when they are read.
+    surface_.KeepIndexes(true);
 }
 
 std::unique_ptr<WindowDriver> OpenHeadlessWindowDriver(const HeadlessScreenOptions& options) {

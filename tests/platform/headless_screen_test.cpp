@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "platform/clock.h"
 #include "platform/headless/screen.h"
@@ -276,6 +277,61 @@ TEST_F(Headless, TheSurfaceLocksAsTheWholeDesktop) {
     headless::SetSurfaceLockable(false);
     EXPECT_FALSE(SurfaceLockAll(lock));
     EXPECT_EQ(headless::SurfaceLocks(), 2u);
+}
+
+// The headless screen keeps presented pictures as indexes until somebody looks. Whatever
+// mix of presents through changing maps, stretched or cut, fills and direct writes, it
+// must show what drawing the pixels at once shows.
+TEST_F(Headless, KeptIndexesShowWhatPixelsDrawnAtOnceShow) {
+    for (PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb565, PixelFormat::Rgb888}) {
+        std::vector<Image> shown[2];
+        for (int keep = 0; keep < 2; ++keep) {
+            HeadlessScreenOptions options;
+            options.format = format;
+            headless::Use(options);
+            Window(30, 40, 96, 64);
+            Driver().Surface().KeepIndexes(keep == 1);
+            std::mt19937 random(11);
+            auto below = [&](uint32_t n) { return uint32_t(random() % n); };
+            ColourMap maps[3] = {Greys(), Greys(), Greys()};
+            for (uint32_t i = 0; i < 256; ++i) {
+                maps[1].pixel[i] = maps[0].pixel[255 - i];
+                maps[2].pixel[i] = maps[0].pixel[(i * 37) & 255];
+            }
+            for (int op = 0; op < 400; ++op) {
+                const uint32_t kind = below(10);
+                const int32_t x = int32_t(below(110)) - 8, y = int32_t(below(80)) - 8;
+                const Rect part{x, y, x + int32_t(below(90)), y + int32_t(below(70))};
+                if (kind < 6) { // many small presents, so that more than the kept few pile up
+                    const uint32_t w = 1 + below(kind < 3 ? 8 : 100), h = 1 + below(70);
+                    std::vector<uint8_t> pixels(size_t(w) * h);
+                    for (auto& p : pixels) p = uint8_t(random());
+                    const bool stretched = below(4) == 0;
+                    DrawPicture({pixels.data(), w, w, h, below(2) == 0}, x, y,
+                                stretched ? w * 2 : w, stretched ? h + 3 : h,
+                                kind < 3 ? Rect{x, y, x + int32_t(w), y + int32_t(h)} : part,
+                                maps[below(kind < 3 ? 1 : 3)]);
+                } else if (kind == 6) {
+                    FillBlack(part);
+                } else if (kind == 7) {
+                    SurfaceLock lock;
+                    ASSERT_TRUE(SurfaceLockAll(lock));
+                    const uint32_t bytes = BytesPerPixel(format);
+                    for (int k = 0; k < 20; ++k)
+                        lock.pixels[size_t(40 + below(64)) * lock.pitch + (30 + below(96)) * bytes +
+                                    below(bytes)] = uint8_t(random());
+                    SurfaceUnlock({30, 40, 126, 104});
+                } else {
+                    shown[keep].push_back(CaptureWindow());
+                }
+            }
+            shown[keep].push_back(CaptureWindow());
+            WindowDestroy();
+        }
+        ASSERT_EQ(shown[0].size(), shown[1].size());
+        for (size_t i = 0; i < shown[0].size(); ++i)
+            ASSERT_EQ(shown[0][i].rgb, shown[1][i].rgb) << int(format) << ", look " << i;
+    }
 }
 
 } // namespace
