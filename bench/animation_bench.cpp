@@ -12,7 +12,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +38,21 @@ namespace {
 namespace fs = std::filesystem;
 
 bool realTime = false;
+
+// Frames per second of each, for the ratio printed at the end.
+double decoderRate = 0, scriptRate = 0;
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Sets the counter; returns frames per second of wall-clock time since `start`.
+double CountFrames(benchmark::State& state, uint64_t frames, double start) {
+    state.counters["frames_per_second"] =
+        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    return double(frames) / (Seconds() - start);
+}
 
 // A folder of its own for the videos and scripts, removed at the end.
 struct Folder {
@@ -130,6 +147,7 @@ int RunScript(const std::string& text) {
 void DecoderAlone(benchmark::State& state) {
     const std::string path = (TheFolder().path / BigVideo()).string();
     uint64_t frames = 0;
+    const double start = Seconds();
     for (auto _ : state) {
         Korva* k = KorvaOpen(path.c_str(), 0, 0xFFFFFFFFu);
         if (!k) {
@@ -147,8 +165,7 @@ void DecoderAlone(benchmark::State& state) {
         frames += k->Frames;
         KorvaClose(k);
     }
-    state.counters["frames_per_second"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    decoderRate = CountFrames(state, frames, start);
 }
 
 // The player's cycle: the decoder into a window of the video's size, changed rectangles
@@ -156,6 +173,7 @@ void DecoderAlone(benchmark::State& state) {
 void DecoderAndWindow(benchmark::State& state) {
     const std::string path = (TheFolder().path / BigVideo()).string();
     uint64_t frames = 0;
+    const double start = Seconds();
     for (auto _ : state) {
         Korva* k = KorvaOpen(path.c_str(), 0, 0xFFFFFFFFu);
         if (!k || !KorvaDisplayOpen(k->Width, k->Height, -1, -1, 0)) {
@@ -172,14 +190,14 @@ void DecoderAndWindow(benchmark::State& state) {
         KorvaClose(k);
         KorvaDisplayClose();
     }
-    state.counters["frames_per_second"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    CountFrames(state, frames, start);
 }
 
 void PlayNoWait(benchmark::State& state) {
     const std::string script =
         "SCREENGRAPHICS R 640 480\nANIMATIONPLAY R 0 0 1 4 '" + BigVideo() + "'\n";
     uint64_t frames = 0;
+    const double start = Seconds();
     for (auto _ : state) {
         if (RunScript(script) != 0) {
             state.SkipWithError("the script failed");
@@ -187,8 +205,7 @@ void PlayNoWait(benchmark::State& state) {
         }
         frames += 60;
     }
-    state.counters["frames_per_second"] =
-        benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
+    scriptRate = CountFrames(state, frames, start);
 }
 
 struct Drift {
@@ -250,4 +267,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--real") == 0) realTime = true;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (decoderRate > 0 && scriptRate > 0) {
+        const double ratio = scriptRate / decoderRate;
+        std::printf("\nANIMATIONPLAY (flag 4) against the decoder alone: %.0f / %.0f frames/s = "
+                    "%.2fx (target >= 0.80)%s\n",
+                    scriptRate, decoderRate, ratio, ratio < 0.8 ? "  MISSED" : "");
+    }
 }
