@@ -30,14 +30,15 @@ TEST(RowMapper, WideRowsDrawWhatTheTableCodeDraws) {
             for (uint32_t offset : {0u, 1u, 63u}) {
                 SCOPED_TRACE(testing::Message()
                              << c.bytes << " bytes, " << n << " pixels at " << offset);
-                // One guard byte at each end must stay untouched.
-                std::vector<uint8_t> a(n * c.bytes + 2, 0xA5), b(a);
-                vector.Map(a.data() + 1, src.data() + offset, n);
-                table.Map(b.data() + 1, src.data() + offset, n);
+                // Guard bytes at each end must stay untouched; pixels start aligned, as
+                // in a screen's rows.
+                std::vector<uint8_t> a(n * c.bytes + 8, 0xA5), b(a);
+                vector.Map(a.data() + 4, src.data() + offset, n);
+                table.Map(b.data() + 4, src.data() + offset, n);
                 ASSERT_EQ(a, b);
                 for (uint32_t i : {0u, n / 2, n - 1})
                     for (uint32_t k = 0; k < c.bytes; ++k)
-                        ASSERT_EQ(a[1 + i * c.bytes + k],
+                        ASSERT_EQ(a[4 + i * c.bytes + k],
                                   uint8_t(c.pixels[src[offset + i]] >> 8 * k));
             }
     }
