@@ -26,6 +26,7 @@
 #include "display/korva_display.h"
 #include "platform/clock.h"
 #include "platform/headless/screen.h"
+#include "platform/window_driver.h"
 #include "script/animations.h"
 #include "script/program.h"
 #include "sound/backend.h"
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 bool realTime = false;
 
 // Frames per second of each, for the ratio printed at the end.
-double decoderRate = 0, scriptRate = 0;
+double decoderRate = 0, scriptRate = 0, drawnRate = 0;
 
 double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -193,7 +194,11 @@ void DecoderAndWindow(benchmark::State& state) {
     CountFrames(state, frames, start);
 }
 
+// Arg 0: the headless screen as it is, keeping presented pictures as indexes; arg 1: pixels
+// drawn at every present, as a window that somebody watches draws them.
 void PlayNoWait(benchmark::State& state) {
+    const bool drawn = state.range(0) == 1;
+    korva::platform::Driver().Surface().KeepIndexes(!drawn);
     const std::string script =
         "SCREENGRAPHICS R 640 480\nANIMATIONPLAY R 0 0 1 4 '" + BigVideo() + "'\n";
     uint64_t frames = 0;
@@ -205,7 +210,8 @@ void PlayNoWait(benchmark::State& state) {
         }
         frames += 60;
     }
-    scriptRate = CountFrames(state, frames, start);
+    (drawn ? drawnRate : scriptRate) = CountFrames(state, frames, start);
+    korva::platform::Driver().Surface().KeepIndexes(true);
 }
 
 struct Drift {
@@ -255,7 +261,7 @@ void AvSync(benchmark::State& state) {
 
 BENCHMARK(DecoderAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(DecoderAndWindow)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(PlayNoWait)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(PlayNoWait)->Arg(0)->Arg(1)->ArgName("drawn")->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(AvSync)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -272,5 +278,8 @@ int main(int argc, char** argv) {
         std::printf("\nANIMATIONPLAY (flag 4) against the decoder alone: %.0f / %.0f frames/s = "
                     "%.2fx (target >= 0.80)%s\n",
                     scriptRate, decoderRate, ratio, ratio < 0.8 ? "  MISSED" : "");
+        if (drawnRate > 0)
+            std::printf("  with every picture's pixels drawn at once: %.0f frames/s = %.2fx\n",
+                        drawnRate, drawnRate / decoderRate);
     }
 }

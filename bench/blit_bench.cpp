@@ -126,7 +126,8 @@ class TimeReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
             const double t = run.real_accumulated_time / double(run.iterations);
             const auto [at, added] = times.emplace(run.benchmark_name(), t);
             if (!added) at->second = std::min(at->second, t);

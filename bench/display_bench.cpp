@@ -7,6 +7,7 @@
 #include "display/korva_display.h"
 #include "platform/clock.h"
 #include "platform/headless/screen.h"
+#include "platform/window_driver.h"
 #include "tests/support/files.h"
 #include "tools/writer/picture_encoder.h"
 
@@ -72,6 +73,8 @@ void PresentChangedFrame(benchmark::State& state, PixelFormat screen, uint32_t f
     options.width = 1600;
     options.height = 1200;
     korva::platform::headless::Use(options);
+    // Pixels drawn at once, as on a screen that somebody watches.
+    korva::platform::Driver().Surface().KeepIndexes(false);
     korva::platform::UseVirtualClock(0);
     KorvaDisplaySetStretch(kWidth * scale, kHeight * scale);
     Korva* k =
