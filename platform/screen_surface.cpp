@@ -299,6 +299,7 @@ void ScreenSurface::KeepIndexes(bool keep) {
 uint8_t* ScreenSurface::IndexesFor(const Rect& area, const ColourMap& map) {
     // 8-bit pixels cost no more than their indexes.
     if (!keepIndexes_ || locked_ || BytesPerPixel(format_) == 1) return nullptr;
+    if (area.Empty() || !(Intersect(area, Bounds()) == area)) return nullptr;
     // Small presents (text, the pointer) would pile up: past a few, they become pixels.
     constexpr size_t kMostKept = 64;
     if (!kept_.empty() && (kept_.size() >= kMostKept || map.pixel != keptMap_)) SettleKept();
