@@ -1,14 +1,12 @@
-// Byte-plane lookups: each plane of the table sits in four 64-byte registers, and two
-// two-register byte permutes and a blend look up sixty-four indexes in it. The planes are
-// then interleaved into pixels by in-lane unpacks, which is why the indexes are put in the
-// unpacks' order first.
+// The table code, and byte-plane lookups: each plane of the map sits in four 64-byte
+// registers, and two two-register byte permutes and a blend look up sixty-four indexes in
+// it. The planes are then interleaved into pixels by in-lane unpacks, which is why the
+// indexes are put in the unpacks' order first.
 #include "platform/palette_rows.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-
-#include <cstring>
 
 namespace korva::platform {
 namespace {
