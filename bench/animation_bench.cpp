@@ -12,7 +12,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/best_times.h"
 #include "decoder/korva.h"
 #include "display/korva_display.h"
 #include "platform/clock.h"
@@ -40,19 +40,9 @@ namespace fs = std::filesystem;
 
 bool realTime = false;
 
-// Frames per second of each, for the ratio printed at the end.
-double decoderRate = 0, scriptRate = 0, drawnRate = 0;
-
-double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Sets the counter; returns frames per second of wall-clock time since `start`.
-double CountFrames(benchmark::State& state, uint64_t frames, double start) {
+void CountFrames(benchmark::State& state, uint64_t frames) {
     state.counters["frames_per_second"] =
         benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    return double(frames) / (Seconds() - start);
 }
 
 // A folder of its own for the videos and scripts, removed at the end.
@@ -148,7 +138,6 @@ int RunScript(const std::string& text) {
 void DecoderAlone(benchmark::State& state) {
     const std::string path = (TheFolder().path / BigVideo()).string();
     uint64_t frames = 0;
-    const double start = Seconds();
     for (auto _ : state) {
         Korva* k = KorvaOpen(path.c_str(), 0, 0xFFFFFFFFu);
         if (!k) {
@@ -166,7 +155,7 @@ void DecoderAlone(benchmark::State& state) {
         frames += k->Frames;
         KorvaClose(k);
     }
-    decoderRate = CountFrames(state, frames, start);
+    CountFrames(state, frames);
 }
 
 // The player's cycle: the decoder into a window of the video's size, changed rectangles
@@ -174,7 +163,6 @@ void DecoderAlone(benchmark::State& state) {
 void DecoderAndWindow(benchmark::State& state) {
     const std::string path = (TheFolder().path / BigVideo()).string();
     uint64_t frames = 0;
-    const double start = Seconds();
     for (auto _ : state) {
         Korva* k = KorvaOpen(path.c_str(), 0, 0xFFFFFFFFu);
         if (!k || !KorvaDisplayOpen(k->Width, k->Height, -1, -1, 0)) {
@@ -191,7 +179,7 @@ void DecoderAndWindow(benchmark::State& state) {
         KorvaClose(k);
         KorvaDisplayClose();
     }
-    CountFrames(state, frames, start);
+    CountFrames(state, frames);
 }
 
 // Arg 0: the headless screen as it is, keeping presented pictures as indexes; arg 1: pixels
@@ -202,7 +190,6 @@ void PlayNoWait(benchmark::State& state) {
     const std::string script =
         "SCREENGRAPHICS R 640 480\nANIMATIONPLAY R 0 0 1 4 '" + BigVideo() + "'\n";
     uint64_t frames = 0;
-    const double start = Seconds();
     for (auto _ : state) {
         if (RunScript(script) != 0) {
             state.SkipWithError("the script failed");
@@ -210,7 +197,7 @@ void PlayNoWait(benchmark::State& state) {
         }
         frames += 60;
     }
-    (drawn ? drawnRate : scriptRate) = CountFrames(state, frames, start);
+    CountFrames(state, frames);
     korva::platform::Driver().Surface().KeepIndexes(true);
 }
 
@@ -272,7 +259,15 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--real") == 0) realTime = true;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    korva::bench::BestTimes reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Every iteration of these plays the 60 frames of the big video.
+    auto rate = [&](const std::string& name) {
+        const double best = reporter.Best(name);
+        return best > 0 ? 60 / best : 0;
+    };
+    const double decoderRate = rate("DecoderAlone"), scriptRate = rate("PlayNoWait/drawn:0"),
+                 drawnRate = rate("PlayNoWait/drawn:1");
     if (decoderRate > 0 && scriptRate > 0) {
         const double ratio = scriptRate / decoderRate;
         std::printf("\nANIMATIONPLAY (flag 4) against the decoder alone: %.0f / %.0f frames/s = "

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_times.h"
 #include "blit/copy_rect.h"
 #include "blit/korva_blit.h"
 
@@ -120,27 +121,11 @@ BENCHMARK(BlitVariant)->Apply(VariantArgs)->ArgNames({"variant", "simd"});
 BENCHMARK(MemcpyOfVariant)->DenseRange(0, 7)->ArgName("variant");
 BENCHMARK(KeyedCopy)->Arg(0)->Arg(1)->ArgName("simd");
 
-// Prints as usual and keeps each benchmark's best time per iteration for the table at the end.
-class TimeReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
-                continue;
-            const double t = run.real_accumulated_time / double(run.iterations);
-            const auto [at, added] = times.emplace(run.benchmark_name(), t);
-            if (!added) at->second = std::min(at->second, t);
-        }
-    }
-    std::map<std::string, double> times; // seconds
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    korva::bench::BestTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     constexpr const char* kNames[] = {
         "8-bit 1x",  "8-bit 2x",  "8-bit 2x Interlaced",  "8-bit 2x Smoothing",

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/best_times.h"
 #include "decoder/korva.h"
 #include "tests/support/files.h"
 #include "tools/writer/picture_encoder.h"
@@ -159,27 +160,11 @@ BENCHMARK_CAPTURE(DecodeFramesAs, typical_640x480_565_doubled, std::string("typi
                   KORVA_OPEN_DOUBLED, 0xC0000000u);
 BENCHMARK(MemsetPicture)->Args({320, 200})->Args({640, 480});
 
-// Prints as usual and keeps each benchmark's best time per iteration for the table at the end.
-class TimeReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
-                continue;
-            const double t = run.real_accumulated_time / double(run.iterations);
-            const auto [at, added] = times.emplace(run.benchmark_name(), t);
-            if (!added) at->second = std::min(at->second, t);
-        }
-    }
-    std::map<std::string, double> times; // seconds
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    korva::bench::BestTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const struct {
         const char* name;
