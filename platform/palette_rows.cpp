@@ -40,10 +40,14 @@ void MapVector(uint8_t* out, const uint8_t* src, uint32_t n, uint32_t bytes, con
 
 RowMapper::RowMapper(const uint32_t* pixels, uint32_t bytes, bool wide)
     : bytes_(bytes), vector_(false) {
+    // Only the table of the pixel size is filled: a mapper is made for every present.
     for (int i = 0; i < 256; ++i) {
-        table8_[i] = uint8_t(pixels[i]);
-        table16_[i] = uint16_t(pixels[i]);
-        table32_[i] = pixels[i];
+        if (bytes == 1)
+            table8_[i] = uint8_t(pixels[i]);
+        else if (bytes == 2)
+            table16_[i] = uint16_t(pixels[i]);
+        else
+            table32_[i] = pixels[i];
     }
     if (wide && bytes != 3) vector_ = SplitPlanes(pixels, planes_);
 }
