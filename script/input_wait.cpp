@@ -8,6 +8,7 @@
 #include "key_names.h"
 #include "mouse_areas.h"
 #include "platform/input.h"
+#include "platform/stop_signals.h"
 #include "pointer.h"
 #include "state.h"
 
@@ -70,7 +71,9 @@ std::string WaitForInput(int64_t limitMs) {
         // The timer is unsigned and wraps: what counts is the time since the start.
         const uint32_t elapsed = SystemTimer() - start;
         if (limitMs >= 0 && int64_t(elapsed) >= limitMs) return "DELAY";
-        if (CutShort(elapsed)) return std::string(1, char(kCloseKey));
+        // A stop signal ends the wait as the close box would; the run loop then stops.
+        if (CutShort(elapsed) || platform::StopSignal() != 0)
+            return std::string(1, char(kCloseKey));
         Sleep(elapsed, limitMs);
     }
 }
@@ -81,7 +84,7 @@ uint8_t WaitForKey() {
         KorvaSoundService();
         if (KorvaDisplayKeyWaiting()) return KorvaDisplayGetKey();
         const uint32_t elapsed = SystemTimer() - start;
-        if (CutShort(elapsed)) return kCloseKey;
+        if (CutShort(elapsed) || platform::StopSignal() != 0) return kCloseKey;
         Sleep(elapsed, -1);
     }
 }

@@ -13,6 +13,11 @@ export KORVANE_HEADLESS=1
 
 printf "DEBUGFILE '%s/trace.txt'\nVARSET a 1\nDELAY 60000\n" "$dir" >"$dir/delay.ss"
 printf ":again\nVARSET a 1\nGOTO 'again'\n" >"$dir/busy.ss"
+# Input waits: the one key of the input file comes only after a minute.
+printf "at 60000\nkey a\n" >"$dir/late.txt"
+for wait in "INPUTCHAR K" "INPUTCHARORDELAY K 60000" "INPUTSTR S 10 'Name: '"; do
+  printf "SCREENGRAPHICS R 64 48\n%s\n" "$wait" >"$dir/${wait%% *}.ss"
+done
 
 failed=0
 # name | signal | expected status | command
@@ -22,6 +27,9 @@ cases=(
   "waiting in DELAY|TERM|143|$interpreter $dir/delay.ss"
   "waiting in DELAY|INT|130|$interpreter $dir/delay.ss"
   "running without a wait|TERM|143|$interpreter $dir/busy.ss"
+  "waiting in INPUTCHAR|TERM|143|$interpreter --input $dir/late.txt $dir/INPUTCHAR.ss"
+  "waiting in INPUTCHARORDELAY|INT|130|$interpreter --input $dir/late.txt $dir/INPUTCHARORDELAY.ss"
+  "waiting in INPUTSTR|TERM|143|$interpreter --input $dir/late.txt $dir/INPUTSTR.ss"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name signal expected command <<<"$entry"
