@@ -56,8 +56,8 @@ struct Paint {
 Paint PaintRules() {
     const TextState& t = Text();
     Paint p;
-    p.text = t.colour;
-    p.back = t.backColour;
+    p.text = uint8_t(t.colour);
+    p.back = uint8_t(t.backColour);
     if (t.colour == t.transparentColour) {
         p.background = true; // the glyph's shape lets the picture show through
     } else {
@@ -198,7 +198,7 @@ void PrintText(std::string_view text) {
         if (left >= right || top >= bottom) return;
         PointerHideOver(left, top, right - left, bottom - top);
         for (int64_t row = top; row < bottom; ++row)
-            std::memset(screen.origin + row * screen.step + left, Text().backColour,
+            std::memset(screen.origin + row * screen.step + left, uint8_t(Text().backColour),
                         size_t(right - left));
         PresentRect(left, top, right - left, bottom - top);
         return;

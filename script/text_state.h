@@ -7,8 +7,10 @@
 namespace korva::script {
 
 struct TextState {
-    uint8_t colour = 7;
-    uint8_t backColour = 0;
+    // Kept whole: the colour rules compare them with the transparent colour (a byte) as
+    // they were given; pixels take their low byte.
+    int32_t colour = 7;
+    int32_t backColour = 0;
     uint8_t transparentColour = 128;
     int32_t cursorX = 0, cursorY = 0;
 };

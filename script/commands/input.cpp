@@ -123,12 +123,13 @@ void Cmd_INPUTSTRWIN() {
                     screen.origin + row * screen.step + left, size_t(savedWidth));
 
     const TextState& text = Text();
-    FillRect(screen, boxX, boxY, boxWidth, boxHeight, text.backColour);
-    Outline(screen, boxX + 1, boxY + 1, boxX + boxWidth - 2, boxY + boxHeight - 2, text.colour);
+    FillRect(screen, boxX, boxY, boxWidth, boxHeight, uint8_t(text.backColour));
+    Outline(screen, boxX + 1, boxY + 1, boxX + boxWidth - 2, boxY + boxHeight - 2,
+            uint8_t(text.colour));
     DrawText(prompt, screen, boxX + (boxWidth - int64_t(prompt.size()) * w) / 2, boxY + 3 * h / 2);
     const int64_t g = (boxWidth - limit * w) / 2;
     Outline(screen, boxX + g - w / 2, boxY + 4 * h - 4, boxX + g - w / 2 + w * (limit + 1),
-            boxY + 5 * h, text.colour);
+            boxY + 5 * h, uint8_t(text.colour));
     PresentRect(left, top, savedWidth, bottom - top);
 
     TextCursorMove(int32_t(std::clamp<int64_t>(boxX + g, -(1 << 30), 1 << 30)),

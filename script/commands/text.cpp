@@ -63,11 +63,11 @@ void Cmd_TEXTBEGIN() {
 }
 
 void Cmd_TEXTCOLOR() {
-    Text().colour = uint8_t(NeedNumber());
+    Text().colour = int32_t(NeedNumber());
 }
 
 void Cmd_TEXTBACKCOLOR() {
-    Text().backColour = uint8_t(NeedNumber());
+    Text().backColour = int32_t(NeedNumber());
 }
 
 void Cmd_TEXTTRANSCOLOR() {

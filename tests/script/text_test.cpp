@@ -78,6 +78,9 @@ TEST(Text, ThreeColourRules) {
         {5, 6, 128, 5, 6},   // both painted
         {128, 6, 128, 9, 6}, // transparent text: the shapes let the screen through
         {7, 0, 7, 9, 0},
+        // Text and background colours are compared whole; only the pixels take the low byte.
+        {384, 6, 128, 128, 6},
+        {5, 384, 128, 5, 128},
     };
     for (const auto& c : cases) {
         const std::string colours =
