@@ -148,6 +148,8 @@ void KorvaDisplayGetSystemPalette(uint8_t out[768]);
 
 void KorvaDisplayPumpMessages(void);
 uint32_t KorvaDisplayKeyWaiting(void);
+/* Pumps, then tells whether the close box's code is among the queued keys. */
+uint32_t KorvaDisplayCloseWaiting(void);
 /* Waits for a key and returns the oldest queued code. */
 uint8_t KorvaDisplayGetKey(void);
 /* Sleeps until a window message arrives or ms milliseconds have passed: for waits whose

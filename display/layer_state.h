@@ -23,6 +23,11 @@ class KeyQueue {
     }
     bool Empty() const { return count_ == 0; }
     uint32_t Count() const { return count_; }
+    bool Holds(uint8_t code) const {
+        for (uint32_t i = 0; i < count_; ++i)
+            if (codes_[i] == code) return true;
+        return false;
+    }
     uint8_t Pop();
 
   private:

@@ -114,6 +114,11 @@ extern "C" uint32_t KorvaDisplayKeyWaiting(void) {
     return Layer().keys.Empty() ? 0 : 1;
 }
 
+extern "C" uint32_t KorvaDisplayCloseWaiting(void) {
+    KorvaDisplayPumpMessages();
+    return Layer().keys.Holds(KORVA_KEY_CLOSE) ? 1 : 0;
+}
+
 extern "C" uint8_t KorvaDisplayGetKey(void) {
     for (;;) {
         KorvaDisplayPumpMessages();

@@ -111,15 +111,15 @@ bool FileSlotInUse(int slot) {
 }
 
 // While the window is in the background the script waits, asleep until something happens.
-// A waiting key (in the background only the close box sends one) ends the pause, so that a
-// script told to close is not held until the window comes back; so does the end of the
-// time a step-limited run may wait.
+// The close box ends the pause, so that a script told to close is not held until the window
+// comes back (keys typed earlier and not read yet do not); so does the end of the time a
+// step-limited run may wait.
 void AutoPause() {
     constexpr uint32_t kWaitMs = 10;
     const uint32_t start = SystemTimer();
     for (;;) {
         const KorvaDisplayBuffer* b = ScreenBuffer();
-        if (!b || KorvaDisplayHasFocus(b) || KorvaDisplayKeyWaiting()) return;
+        if (!b || KorvaDisplayHasFocus(b) || KorvaDisplayCloseWaiting()) return;
         if (platform::StopSignal() != 0) throw ScriptAbort{};
         if (g.stepLimit != 0 && SystemTimer() - start >= kLimitedWaitMs) return;
         platform::WaitEvents(kWaitMs);

@@ -408,6 +408,15 @@ TEST(Screen, AutoPauseHoldsTheScriptWhileTheWindowIsInTheBackground) {
     RunOk("SCREENWINDOWAUTOPAUSE 1\nSCREENGRAPHICS R 8 8\nSYSTEMTIMER T0\nDELAY 20\n"
           "SYSTEMTIMER T1\nCOMPUTE D = T1 - T0\n");
     EXPECT_GE(ToNumber(VarGet("D")), 490);
+    // A key typed before the focus went and not read yet does not end the pause.
+    platform::UseVirtualClock(100000);
+    platform::headless::After(5, [] { platform::headless::Type("a"); });
+    platform::headless::After(10, [] { platform::headless::Focus(false); });
+    platform::headless::After(510, [] { platform::headless::Focus(true); });
+    RunOk("SCREENWINDOWAUTOPAUSE 1\nSCREENGRAPHICS R 8 8\nSYSTEMTIMER T0\nDELAY 20\n"
+          "SYSTEMTIMER T1\nCOMPUTE D = T1 - T0\nINPUTCHAR K\n");
+    EXPECT_GE(ToNumber(VarGet("D")), 490);
+    EXPECT_EQ(VarGet("K"), "a");
     // Without auto-pause the same loss of focus changes nothing.
     platform::UseVirtualClock(100000);
     platform::headless::After(10, [] { platform::headless::Focus(false); });
