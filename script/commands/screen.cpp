@@ -185,15 +185,15 @@ void Cmd_SCREENADJUSTXY() {
 }
 
 void Cmd_SCREENCLEAR() {
-    const uint8_t colour = Colour();
     NeedWindow();
+    const uint8_t colour = Colour();
     PointerHide();
     KorvaDisplayClear(colour);
 }
 
 void Cmd_SCREENFADEOUTCLEAR() {
-    const uint8_t colour = Colour();
     NeedWindow();
+    const uint8_t colour = Colour();
     FadeOut();
     PointerHide();
     KorvaDisplayClear(colour);
@@ -231,10 +231,10 @@ void Cmd_SCREENGETBRIGHTESTPALETTEINDEX() {
 }
 
 void Cmd_SCREENSETPIXEL() {
+    NeedWindow();
     const int64_t x = ScreenX();
     const int64_t y = ScreenY();
     const uint8_t colour = Colour();
-    NeedWindow();
     KorvaDisplayBuffer& b = *ScreenBuffer();
     if (!Inside(b, x, y)) return; // nothing outside the buffer is written
     PointerHideOver(x, y, 1, 1);
@@ -243,10 +243,10 @@ void Cmd_SCREENSETPIXEL() {
 }
 
 void Cmd_SCREENGETPIXEL() {
+    NeedWindow();
     const std::string var = NeedVariable();
     const int64_t x = ScreenX();
     const int64_t y = ScreenY();
-    NeedWindow();
     const KorvaDisplayBuffer& b = *ScreenBuffer();
     // Outside the buffer there is nothing to read.
     if (!Inside(b, x, y)) {
@@ -258,10 +258,10 @@ void Cmd_SCREENGETPIXEL() {
 }
 
 void Cmd_SCREENLINE() {
+    NeedWindow();
     int64_t x0 = ScreenX(), y0 = ScreenY();
     int64_t x1 = ScreenX(), y1 = ScreenY();
     const uint8_t colour = Colour();
-    NeedWindow();
     KorvaDisplayBuffer& b = *ScreenBuffer();
     // Each end is pulled onto the last column or row when it lies beyond, or before, the
     // buffer.
@@ -281,20 +281,20 @@ void Cmd_SCREENLINE() {
 
 namespace {
 
-// The parameters of SCREENBOX and SCREENFILLEDBOX: x y width height colour, the origin
-// added; then the window is needed.
+// The parameters of SCREENBOX and SCREENFILLEDBOX, once the window is known to exist: x y
+// width height colour, the origin added.
 struct BoxParams {
     int64_t x, y, width, height;
     uint8_t colour;
 };
 BoxParams ReadBox() {
+    NeedWindow();
     BoxParams p{};
     p.x = ScreenX();
     p.y = ScreenY();
     p.width = NeedNumber();
     p.height = NeedNumber();
     p.colour = Colour();
-    NeedWindow();
     return p;
 }
 

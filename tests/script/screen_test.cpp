@@ -42,6 +42,12 @@ TEST(Screen, DrawingWithoutAWindowStops) {
         "SCREENCLEAR 0",
         "SCREENFADEOUTCLEAR 0",
         "SCREENWINDOWHPAL P",
+        // The missing window is named before missing parameters.
+        "SCREENSETPIXEL 1",
+        "SCREENGETPIXEL",
+        "SCREENLINE",
+        "SCREENFILLEDBOX 0 0",
+        "SCREENCLEAR",
         "BITMAPLIST",
         "VARLIST",
         // SCREENTEXT closes the window again.
