@@ -64,8 +64,19 @@ void Cmd_SCREENGRAPHICS() {
     PointerHide();
     if (width == 0 || height == 0) CommandError("  Zero dimension in command:\r\n    ");
     ScreenState& screen = Screen();
+    const KorvaDisplayBuffer* old = ScreenBuffer();
+    const uint32_t oldWidth = old ? old->Width : 0, oldHeight = old ? old->Height : 0;
     if (!KorvaDisplayOpen(uint32_t(width), uint32_t(height), screen.windowX, screen.windowY,
                           screen.displayFlags)) {
+        // The display gave up the old picture before it failed; a window that nothing can
+        // be drawn in would stop the script at its next drawing command. The old size comes
+        // back (its picture cleared), with the screen's colours.
+        if (oldWidth != 0 && KorvaDisplayWindow() && !ScreenBuffer() &&
+            KorvaDisplayOpen(oldWidth, oldHeight, screen.windowX, screen.windowY,
+                             screen.displayFlags)) {
+            GivePaletteToDisplay();
+            PointerRefresh();
+        }
         VarSetInt(var, 0);
         return;
     }

@@ -100,6 +100,13 @@ TEST(Screen, AbsurdSizeFailsWithoutStopping) {
     RunOk("SCREENGRAPHICS R -1 -1\nSCREENWIDTH W\n");
     EXPECT_EQ(VarGet("R"), "0");
     EXPECT_EQ(VarGet("W"), "80");
+    // Asked again of an open window, the failure leaves the window as it was: still drawable,
+    // at the size it had.
+    RunOk("SCREENGRAPHICS R 64 48\nSCREENGRAPHICS R2 -1 -1\nSCREENWIDTH W\n"
+          "SCREENSETPIXEL 5 5 3\nSCREENGETPIXEL P 5 5\n");
+    EXPECT_EQ(VarGet("R2"), "0");
+    EXPECT_EQ(VarGet("W"), "64");
+    EXPECT_EQ(VarGet("P"), "3");
 }
 
 TEST(Screen, FullScreenModeCentresTheRequestedArea) {
