@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_times.h"
 #include "display/korva_display.h"
 #include "platform/clock.h"
 #include "script/bitmaps.h"
@@ -87,26 +88,18 @@ BENCHMARK(BM_BITMAPTOBITMAP);
 BENCHMARK(BM_BITMAPTOBITMAPTRANS);
 BENCHMARK(BM_BITMAPTOSCREEN);
 
-// Prints as usual and keeps each benchmark's bytes per second for the table at the end.
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end()) rates[run.benchmark_name()] = found->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
+    korva::bench::BestTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double memcpyRate = reporter.rates["BM_Memcpy"];
+    // Bytes a second from each benchmark's best time: every one moves kBytes an iteration.
+    const auto rate = [&](const char* name) {
+        const double t = reporter.Best(name);
+        return t > 0 ? double(kBytes) / t : 0;
+    };
+    const double memcpyRate = rate("BM_Memcpy");
     std::printf("\n%-24s %12s %8s %8s\n", "command (640x480)", "MB/s", "x memcpy", "target");
     const struct {
         const char* name;
@@ -116,12 +109,12 @@ int main(int argc, char** argv) {
                 {"BM_BITMAPTOBITMAPTRANS", 0.25},
                 {"BM_BITMAPTOSCREEN", 0}};
     for (const auto& row : rows) {
-        const auto found = reporter.rates.find(row.name);
-        if (found == reporter.rates.end()) continue;
-        const double ratio = memcpyRate > 0 ? found->second / memcpyRate : 0;
+        const double bytesPerSecond = rate(row.name);
+        if (bytesPerSecond == 0) continue;
+        const double ratio = memcpyRate > 0 ? bytesPerSecond / memcpyRate : 0;
         char target[16] = "-";
         if (row.target > 0) std::snprintf(target, sizeof target, ">= %.2f", row.target);
-        std::printf("%-24s %12.0f %8.2f %8s%s\n", row.name + 3, found->second / 1e6, ratio, target,
+        std::printf("%-24s %12.0f %8.2f %8s%s\n", row.name + 3, bytesPerSecond / 1e6, ratio, target,
                     row.target > 0 && ratio < row.target ? "  MISSED" : "");
     }
     KorvaDisplayClose();

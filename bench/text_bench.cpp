@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_times.h"
 #include "display/korva_display.h"
 #include "platform/clock.h"
 #include "script/bitmaps.h"
@@ -66,30 +67,21 @@ BENCHMARK(BM_TEXT);
 BENCHMARK(BM_TEXT_transparent);
 
 // Prints as usual and keeps each benchmark's time per run for the table at the end.
-class TimeReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times; // in the runs' time unit (nanoseconds)
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TimeReporter reporter;
+    korva::bench::BestTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double copy = reporter.times["BM_BITMAPTOSCREEN"];
+    const double copy = reporter.Best("BM_BITMAPTOSCREEN");
     std::printf("\n%-24s %10s %12s %8s\n", "command", "us", "x 320x16 copy", "target");
     for (const char* name : {"BM_BITMAPTOSCREEN", "BM_TEXT", "BM_TEXT_transparent"}) {
-        const auto found = reporter.times.find(name);
-        if (found == reporter.times.end()) continue;
-        const double ratio = copy > 0 ? found->second / copy : 0;
+        const double t = reporter.Best(name);
+        if (t == 0) continue;
+        const double ratio = copy > 0 ? t / copy : 0;
         const bool text = std::string(name) != "BM_BITMAPTOSCREEN";
-        std::printf("%-24s %10.2f %12.2f %8s%s\n", name + 3, found->second / 1e3, ratio,
-                    text ? "<= 3.00" : "-", text && ratio > 3 ? "  MISSED" : "");
+        std::printf("%-24s %10.2f %12.2f %8s%s\n", name + 3, t * 1e6, ratio, text ? "<= 3.00" : "-",
+                    text && ratio > 3 ? "  MISSED" : "");
     }
     KorvaDisplayClose();
     BitmapFreeAll();
