@@ -87,12 +87,15 @@ void Cmd_SCREENGRAPHICS() {
     TextReset();
     PointerRefresh();
     // The requested area centred in the window, which may be larger (full-screen modes).
-    const auto centre = [](uint32_t screenSize, int32_t size) {
-        const int64_t spare = int64_t(screenSize) - size;
+    // Centred in the buffer where that is smaller than the screen (the 320 x 240 mode keeps
+    // 204 rows for a 200-row picture): otherwise its bottom rows would fall outside it.
+    const auto centre = [](uint32_t screenSize, uint32_t bufferSize, int32_t size) {
+        const int64_t spare = int64_t(std::min(screenSize, bufferSize)) - size;
         return int32_t(spare >= 0 ? spare / 2 : (spare - 1) / 2);
     };
-    screen.originX = centre(ScreenWidth(), width);
-    screen.originY = centre(ScreenHeight(), height);
+    const KorvaDisplayBuffer& b = *ScreenBuffer();
+    screen.originX = centre(ScreenWidth(), b.Width, width);
+    screen.originY = centre(ScreenHeight(), b.Height, height);
     TextCursorMove(screen.originX, screen.originY);
     VarSetInt(var, 1);
 }

@@ -110,19 +110,25 @@ TEST(Screen, AbsurdSizeFailsWithoutStopping) {
 }
 
 TEST(Screen, FullScreenModeCentresTheRequestedArea) {
-    // 320 x 200 in the 320 x 240 mode: the origin moves 20 rows down, so script row 0 is
-    // buffer row 20.
+    // 320 x 200 in the 320 x 240 mode, whose buffer has 204 rows: the picture is centred in
+    // those, 2 rows down, and its last row is kept.
     RunOk("SCREENSETTINGS 1\nSCREENGRAPHICS R 320 200\nSCREENWIDTH W\nSCREENHEIGHT H\n"
           "SCREENSETPIXEL 0 0 5\nSCREENSETPIXEL 319 199 6\n"
-          "SCREENADJUSTXY 0 0\nSCREENGETPIXEL AT20 0 20\nSCREENGETPIXEL AT0 0 0\n"
-          "SCREENGETPIXEL END 319 219\n");
+          "SCREENADJUSTXY 0 0\nSCREENGETPIXEL AT2 0 2\nSCREENGETPIXEL AT0 0 0\n"
+          "SCREENGETPIXEL END 319 201\n");
     EXPECT_EQ(VarGet("R"), "1");
     EXPECT_EQ(VarGet("W"), "320");
     EXPECT_EQ(VarGet("H"), "240");
-    EXPECT_EQ(VarGet("AT20"), "5");
+    EXPECT_EQ(VarGet("AT2"), "5");
     EXPECT_EQ(VarGet("AT0"), "0");
-    // Row 219 lies beyond the mode's 204-row buffer: nothing was written, nothing is read.
-    EXPECT_EQ(VarGet("END"), "0");
+    EXPECT_EQ(VarGet("END"), "6");
+    // A smaller picture gets a buffer of its width and 204 rows: centred in those, it lies
+    // wholly inside (centred on the 320 x 240 screen it would start at 80, 70, beside it).
+    RunOk("SCREENSETTINGS 1\nSCREENGRAPHICS R 160 100\nSCREENSETPIXEL 0 0 5\n"
+          "SCREENSETPIXEL 159 99 6\nSCREENADJUSTXY 0 0\nSCREENGETPIXEL AT 0 52\n"
+          "SCREENGETPIXEL END 159 151\n");
+    EXPECT_EQ(VarGet("AT"), "5");
+    EXPECT_EQ(VarGet("END"), "6");
 }
 
 TEST(Screen, OriginOffsetsDrawingAndASecondGraphicsResetsIt) {
