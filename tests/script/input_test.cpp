@@ -154,11 +154,11 @@ TEST(Input, TypedLines) {
         int limit;
         const char* input;
         std::string value;
-        int cursorX; // after the prompt "> " at 0 and the line, before the line feed
+        int painted; // where the cells printed after the prompt "> " at 0 end, erased ones too
     } cases[] = {
         {10, "type abc\nkey ENTER", "abc", 40},
         {3, "type abcd\nkey ENTER", "abc", 40}, // the fourth is ignored
-        {10, "type abc\nkey BACKSPACE\nkey BACKSPACE\ntype x\nkey ENTER", "ax", 32},
+        {10, "type abc\nkey BACKSPACE\nkey BACKSPACE\ntype x\nkey ENTER", "ax", 40},
         {10, "key BACKSPACE\ntype a\nkey ENTER", "a", 24}, // nothing to take back at first
         {10, "type abc\nkey ESCAPE", "", 40},
         {10, "key ENTER\ntype b\nkey ENTER", "", 16},         // Enter on an empty line gives up
@@ -169,15 +169,22 @@ TEST(Input, TypedLines) {
     };
     for (const auto& c : cases) {
         // The line feed at the end moves the cursor down a line and back to the left.
-        const auto outcome =
-            test::RunWithInput(test::Cat("SCREENGRAPHICS R 320 200\nVARSET V 'old'\nINPUTSTR V ",
-                                         std::to_string(c.limit),
-                                         " '> '\nTEXTX X\nTEXTY Y\nINPUTCHARORDELAY REST 0\n"),
-                               c.input);
+        const auto outcome = test::RunWithInput(
+            test::Cat("SCREENGRAPHICS R 320 200\nSCREENCLEAR 9\nTEXTBACKCOLOR 3\n"
+                      "VARSET V 'old'\nINPUTSTR V ",
+                      std::to_string(c.limit),
+                      " '> '\nTEXTX X\nTEXTY Y\nINPUTCHARORDELAY REST 0\n"
+                      "SCREENGETPIXEL IN ",
+                      std::to_string(c.painted - 1), " 0\nSCREENGETPIXEL OUT ",
+                      std::to_string(c.painted), " 0\n"),
+            c.input);
         ASSERT_EQ(outcome.status, 0) << c.input << outcome.report;
         EXPECT_EQ(VarGet("V"), c.value) << c.input;
         EXPECT_EQ(VarGet("X"), "0") << c.input;
         EXPECT_EQ(VarGet("Y"), "16") << c.input;
+        // The echo is where the line was typed: cells painted up to its end, none after.
+        EXPECT_EQ(VarGet("IN"), "3") << c.input;
+        EXPECT_EQ(VarGet("OUT"), "9") << c.input;
     }
     // What is typed shows at the cursor, and a backspace paints its cell over.
     test::RunWithInput("SCREENGRAPHICS R 320 200\nTEXTBACKCOLOR 3\nINPUTSTR V 5 ''\n"
