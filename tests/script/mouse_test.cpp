@@ -223,5 +223,17 @@ TEST(Mouse, SetPositionAndOutside) {
     EXPECT_EQ(VarGet("C"), std::string(1, char(241))); // the click outside was not counted
 }
 
+TEST(Mouse, OnlyTheSoftwarePointerShowsWhileAScriptRuns) {
+    platform::headless::Use();
+    platform::UseVirtualClock(100000);
+    const int32_t before = platform::headless::CursorCount();
+    int32_t during = before;
+    platform::headless::After(10, [&] { during = platform::headless::CursorCount(); });
+    const auto outcome = test::RunScript("SCREENGRAPHICS R 64 48\nDELAY 20\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_LT(during, 0) << "the system cursor showed over the script window";
+    EXPECT_EQ(platform::headless::CursorCount(), before) << "the system cursor did not come back";
+}
+
 } // namespace
 } // namespace korva::script
