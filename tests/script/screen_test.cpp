@@ -285,10 +285,15 @@ TEST(Screen, StartPaletteAndLocksThroughFadesAndCopies) {
           Entry(16) + "VARSET F15 E15\nVARSET F16 E16\nBITMAPFREE PB\n" +
           "BITMAPALLOC B 1 1\nBITMAPSETPALETTEVALUE B 3 255\nBITMAPSETPALETTEVALUE B 20 255\n"
           "BITMAPSETPALETTE B\n" +
-          kReadPalette + Entry(3) + Entry(20) + Entry(15) + "VARSET C3 E3\nBITMAPFREE PB\n" +
+          kReadPalette + Entry(3) + Entry(20) + Entry(15) +
+          "VARSET C3 E3\nVARSET C15 E15\nBITMAPFREE PB\n" +
           // Unlocked again, the next copy reaches them.
           "SCREENPALETTELOCK 0 16 0\nBITMAPSETPALETTEVALUE B 3 65280\nBITMAPSETPALETTE B\n" +
-          kReadPalette + Entry(3) + "VARSET U3 E3\n");
+          kReadPalette + Entry(3) + Entry(15) + "VARSET U3 E3\nVARSET H15 E15\nBITMAPFREE PB\n" +
+          // A fade-in leaves a locked entry alone too, and brings the others to the target.
+          "SCREENPALETTELOCK 15 1 1\nBITMAPSETPALETTEVALUE B 15 255\n"
+          "BITMAPSETPALETTEVALUE B 21 65280\nBITMAPFADEINPALETTE B\n" +
+          kReadPalette + Entry(15) + Entry(21) + "VARSET G15 E15\nVARSET G21 E21\n");
     EXPECT_EQ(VarGet("E10"), std::to_string(10 * 0x010101));
     EXPECT_EQ(VarGet("E70"), "6");                           // red ramp
     EXPECT_EQ(VarGet("E130"), std::to_string(2 * 256));      // green ramp
@@ -297,8 +302,11 @@ TEST(Screen, StartPaletteAndLocksThroughFadesAndCopies) {
     EXPECT_EQ(VarGet("F16"), "0");                           // 16 - 64 is below 0
     EXPECT_EQ(VarGet("C3"), std::to_string(3 * 0x010101));   // locked through the copy
     EXPECT_EQ(VarGet("E20"), "255");
-    EXPECT_EQ(VarGet("E15"), std::to_string(15 * 0x010101));
+    EXPECT_EQ(VarGet("C15"), std::to_string(15 * 0x010101));
     EXPECT_EQ(VarGet("U3"), "65280");
+    EXPECT_EQ(VarGet("G15"), VarGet("H15"));
+    EXPECT_NE(VarGet("G15"), "255");
+    EXPECT_EQ(VarGet("G21"), "65280");
 }
 
 TEST(Screen, PaletteLockRanges) {
