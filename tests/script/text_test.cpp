@@ -238,6 +238,11 @@ TEST(Text, BuiltInFontDrawsEveryCodeFromItsRows) {
                 if (drawn[x] == '#') bits |= uint8_t(0x80 >> x);
             EXPECT_EQ(font.Glyph(uint8_t(code))[row], bits) << code;
             inked = inked || bits;
+            // The last column and row stay empty, so neighbouring glyphs never touch.
+            EXPECT_EQ(bits & 0x01, 0) << code << " row " << row;
+            if (row == 15) {
+                EXPECT_EQ(bits, 0) << code;
+            }
         }
         EXPECT_EQ(inked, code != 32) << code; // only the space is empty
     }
