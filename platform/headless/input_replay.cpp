@@ -36,7 +36,8 @@ void Continue(const std::shared_ptr<Replaying>& r) {
         }
         case K::Frame:
             if (h->Presents() < step.number) {
-                h->AtPresent(step.number, [r] { Continue(r); });
+                h->AtPresent(
+                    step.number, [r] { Continue(r); }, true);
                 return;
             }
             break;

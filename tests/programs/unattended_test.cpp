@@ -186,6 +186,56 @@ TEST_F(Unattended, ScriptScreenshotIsThePictureDrawnAndRunsRepeat) {
     EXPECT_NE(traces[0].find("***T=\"100000\""), std::string::npos) << traces[0];
 }
 
+// The values INPUTCHARORDELAY stored, in order, from a trace.
+std::vector<std::string> KeysTraced(const std::string& trace) {
+    std::vector<std::string> keys;
+    for (size_t at = trace.find("***K=\""); at != std::string::npos;
+         at = trace.find("***K=\"", at + 1)) {
+        const size_t start = at + 6;
+        keys.push_back(trace.substr(start, trace.find('"', start) - start));
+    }
+    return keys;
+}
+
+TEST_F(Unattended, AFrameLineStillToComeHoldsTheCloseBoxWhilePicturesMayCome) {
+    // A slide show: each slide waits half a second for a key, then the next is shown.
+    Write(folder_ / "slides.ss", "DEBUGFILE 'slides.txt'\n"
+                                 "SCREENGRAPHICS OK 64 48\n"
+                                 "VARSET N 1\n"
+                                 ":LOOP\n"
+                                 "SCREENCLEAR N\n"
+                                 "INPUTCHARORDELAY K 500\n"
+                                 "COMPUTE N N + 1\n"
+                                 "IF N < 7 GOTO 'LOOP'\n");
+    Write(folder_ / "in.txt", "frame 4\nkey a\n");
+    const std::string close(1, char(241));
+    const std::string run = "cd " + folder_.path().string() + " && timeout 60 " + KORVASCRIPT_PATH +
+                            " --virtual-clock --input in.txt ";
+    EXPECT_EQ(test::RunHeadless(run + "slides.ss").status, 0);
+    const std::vector<std::string> keys = KeysTraced(Read(folder_ / "slides.txt"));
+    ASSERT_EQ(keys.size(), 6u) << Read(folder_ / "slides.txt");
+    // The key comes on the slide shown as the 4th picture; once the file is done the waits
+    // get the close box.
+    const size_t a = size_t(std::find(keys.begin(), keys.end(), "a") - keys.begin());
+    ASSERT_LT(a, keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i], i < a ? "DELAY" : i == a ? "a" : close) << "slide " << i + 1;
+
+    // A picture that never comes: a wait without a limit, or waits with one that show
+    // nothing, get the close box all the same.
+    for (const char* wait : {"INPUTCHAR K\n", ":W\nINPUTCHARORDELAY K 500\nIF K = 'DELAY' "
+                                              "GOTO 'W'\n"}) {
+        Write(folder_ / "never.ss", std::string("DEBUGFILE 'never.txt'\n"
+                                                "SCREENGRAPHICS OK 64 48\n") +
+                                        wait);
+        Write(folder_ / "in.txt", "frame 50\nkey a\n");
+        EXPECT_EQ(test::RunHeadless(run + "never.ss").status, 0) << wait;
+        const std::vector<std::string> got = KeysTraced(Read(folder_ / "never.txt"));
+        ASSERT_FALSE(got.empty()) << wait;
+        EXPECT_EQ(got.back(), close) << wait;
+    }
+}
+
 TEST_F(Unattended, AScriptThatIgnoresTheCloseBoxIsStoppedOnceTheInputRunsOut) {
     Write(folder_ / "menu.ss", "SCREENGRAPHICS OK 64 48\n"
                                ":LOOP\n"
