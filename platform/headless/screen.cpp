@@ -290,6 +290,8 @@ void HeadlessWindowDriver::RunDue(bool byPresents) {
 
 Answer HeadlessWindowDriver::Box(const char* title, const char* text, Buttons buttons,
                                  BoxIcon icon) {
+    // A box waits for the user: input that is due, an answer among it, comes first.
+    RunDue(false);
     // Only the last few are kept: a long run or a fuzzer shows boxes without end.
     if (boxes_.size() >= headless::kBoxesKept) boxes_.erase(boxes_.begin());
     boxes_.push_back({title ? title : "", text ? text : "", buttons, icon});

@@ -90,6 +90,26 @@ TEST_F(Unattended, PlayerPausedAndSteppedByKeysShowsTheFramesComputedHere) {
     EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "end.png"), frames), int(frames.size()) - 1);
 }
 
+TEST_F(Unattended, AFocusLostBeforeTheFirstPictureHoldsThePlayer) {
+    const auto frames = FramesAsShown(KORVA_DEMO_PATH);
+    // The window loses the focus as soon as it is there: the first picture stays.
+    EXPECT_EQ(Play("focus off\nat 2000\nclose\n", "held.png").status, 0);
+    EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "held.png"), frames), 0);
+    // Given back, the video plays on to its end.
+    EXPECT_EQ(Play("focus off\nat 2000\nfocus on\n", "back.png").status, 0);
+    EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "back.png"), frames), int(frames.size()) - 1);
+    // Held with no more input to come, as when paused by a key: the run still ends.
+    for (const char* input : {"focus off\n", "frame 6\nkey SPACE\n"}) {
+        Write(folder_ / "in.txt", input);
+        const test::ProgramRun run = test::RunHeadless(
+            "timeout 60 " + std::string(KORVAPLAY_PATH) + " --virtual-clock --input " +
+            (folder_ / "in.txt") + " --screenshot " + (folder_ / "alone.png") + " /S " +
+            KORVA_DEMO_PATH);
+        EXPECT_EQ(run.status, 0) << input;
+        EXPECT_LT(FrameShown(tools::ReadPng(folder_ / "alone.png"), frames), 6) << input;
+    }
+}
+
 TEST_F(Unattended, TheDemoShowsItsOwnColoursOnA256ColourScreen) {
     // Such a screen keeps 20 palette entries for the system's colours; the demo leaves
     // them unused, so every pixel keeps its colour (give or take the one step of red by
@@ -184,6 +204,50 @@ TEST_F(Unattended, ScriptScreenshotIsThePictureDrawnAndRunsRepeat) {
     EXPECT_EQ(shots[0], shots[1]);
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_NE(traces[0].find("***T=\"100000\""), std::string::npos) << traces[0];
+}
+
+// The steps before the first "at" or "frame" come when the script first looks for input,
+// in its window.
+TEST_F(Unattended, LeadingStepsLandInTheWindowTheScriptOpened) {
+    Write(folder_ / "lead.ss", "DEBUGFILE 'lead.txt'\n"
+                               "SCREENGRAPHICS OK 320 200\n"
+                               "MOUSEADD 'box' 50 50 100 50 0\n"
+                               "INPUTCHAR K\n"
+                               "MOUSEX X\n"
+                               "MOUSEY Y\n");
+    struct Case {
+        const char* input;
+        const char *key, *x, *y;
+    };
+    const Case cases[] = {
+        {"click 100 70\n", "box", "100", "70"},
+        {"click 10 20\n", "LEFT MOUSE", "10", "20"},
+        {"move 120 80\nat 100\nkey a\n", "a", "120", "80"},
+        {"click 30 40 right\n", "RIGHT MOUSE", "30", "40"},
+    };
+    for (const Case& c : cases) {
+        Write(folder_ / "in.txt", c.input);
+        const test::ProgramRun run =
+            test::RunHeadless("cd " + folder_.path().string() + " && timeout 60 " +
+                              KORVASCRIPT_PATH + " --virtual-clock --input in.txt lead.ss");
+        EXPECT_EQ(run.status, 0) << c.input;
+        const std::string trace = Read(folder_ / "lead.txt");
+        for (const std::string& value :
+             {std::string("K=\"") + c.key + "\"", std::string("X=\"") + c.x + "\"",
+              std::string("Y=\"") + c.y + "\""})
+            EXPECT_NE(trace.find(value), std::string::npos) << c.input << " wants " << value << "\n"
+                                                            << trace;
+    }
+    // A box shown before the script looks for anything else takes the answer on the first
+    // line.
+    Write(folder_ / "box.ss", "DEBUGFILE 'box.txt'\nINPUTMSGWIN A 0 0 4 'Sure?'\n");
+    Write(folder_ / "in.txt", "answer 2\n");
+    EXPECT_EQ(test::RunHeadless("cd " + folder_.path().string() + " && timeout 60 " +
+                                KORVASCRIPT_PATH + " --virtual-clock --input in.txt box.ss")
+                  .status,
+              0);
+    EXPECT_NE(Read(folder_ / "box.txt").find("A=\"8\""), std::string::npos)
+        << Read(folder_ / "box.txt");
 }
 
 // The values INPUTCHARORDELAY stored, in order, from a trace.
