@@ -50,6 +50,8 @@ TEST(InputScript, LinesStandForTheEventsAWindowWouldDeliver) {
         {"key SPACE",
          {{.kind = E::KeyDown, .key = Key::Space}, {.kind = E::Char, .character = ' '}}},
         {"key a", {{.kind = E::KeyDown}, {.kind = E::Char, .character = 'a'}}},
+        // A byte order mark before the first line is not part of it.
+        {"\xEF\xBB\xBFkey a", {{.kind = E::KeyDown}, {.kind = E::Char, .character = 'a'}}},
         {"key a shift",
          {{.kind = E::KeyDown, .modifiers = kShift},
           {.kind = E::Char, .modifiers = kShift, .character = 'A'}}},
@@ -102,6 +104,9 @@ TEST(InputScript, BadLineNamesTheFileTheLineAndWhatWasExpected) {
         {"key a meta\n", "in.txt:1: expected a modifier (shift, ctrl or alt)"},
         {"at soon\n", "in.txt:1: expected \"at\" and milliseconds"},
         {"at -1\n", "in.txt:1: expected \"at\" and milliseconds"},
+        // Beyond what the clock and the picture count hold: would wrap to "at once".
+        {"at 2147483648\n", "in.txt:1: expected \"at\" and milliseconds from 0 to 2147483647"},
+        {"frame 4294967295\n", "in.txt:1: expected \"frame\" and a picture count"},
         {"frame\n", "in.txt:1: expected \"frame\" and a picture count"},
         {"move 1\n", "in.txt:1: expected \"move\" X Y"},
         {"click 1 2 up\n", "in.txt:1: expected left, right or middle"},
