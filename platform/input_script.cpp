@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -217,6 +218,12 @@ bool ParseInputScript(std::string_view text, std::string_view name, std::vector<
 }
 
 bool LoadInputScript(const std::string& path, std::vector<InputStep>& steps, std::string& error) {
+    // A folder opens as a stream that reads as empty: it would pass for a file of no events.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not an input file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";

@@ -69,6 +69,13 @@ const char* UnattendedHelp() {
 }
 
 bool UnattendedBegin(const UnattendedOptions& options, std::string& error) {
+    // The recorder hears a person at a real window; these run headless, with nobody there.
+    if (!options.record.empty() && (!options.input.empty() || options.virtualClock)) {
+        error = std::string("--record writes what a person does in a real window, so it "
+                            "cannot go with ") +
+                (options.input.empty() ? "--virtual-clock" : "--input") + ", which runs headless";
+        return false;
+    }
     std::vector<InputStep> steps;
     if (!options.input.empty() && !LoadInputScript(options.input, steps, error)) return false;
     if (!options.input.empty() || options.virtualClock) {

@@ -21,9 +21,9 @@ OptionTaken TakeUnattendedOption(int argc, char** argv, int& i, UnattendedOption
 // The options' lines for --help.
 const char* UnattendedHelp();
 
-// Before the program opens anything: loads the input file, chooses the headless platform
-// when asked for, starts the clock and the recorder. False with `error` (the program then
-// stops with exit status 2).
+// Before the program opens anything: refuses options that cannot go together, loads the
+// input file, chooses the headless platform when asked for, starts the clock and the
+// recorder. False with `error` (the program then stops with exit status 2).
 bool UnattendedBegin(const UnattendedOptions& options, std::string& error);
 // When the program ends, however it ends: the screenshot and the end of the recording.
 void UnattendedEnd();

@@ -330,6 +330,32 @@ TEST_F(Unattended, BadInputLineStopsBeforeAnythingRuns) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "made.txt"));
 }
 
+TEST_F(Unattended, OptionsThatCannotWorkAreRefusedBeforeAnythingRuns) {
+    Write(folder_ / "made.ss", "DEBUGFILE 'made.txt'\n");
+    struct Case {
+        const char* options;
+        const char* says;
+    };
+    const Case cases[] = {
+        {" --input . ", "is a folder"},
+        {" --record rec.txt --input in.txt ", "--record"},
+        {" --virtual-clock --record rec.txt ", "--record"},
+    };
+    Write(folder_ / "in.txt", "key a\n");
+    for (const Case& c : cases)
+        for (const std::string& program :
+             {std::string(KORVAPLAY_PATH) + c.options + "/S " + KORVA_DEMO_PATH,
+              std::string(KORVASCRIPT_PATH) + c.options + "made.ss"}) {
+            const test::ProgramRun run =
+                RunWithErrors("cd " + folder_.path().string() + " && timeout 60 " + program);
+            EXPECT_EQ(run.status, 2) << program << "\n" << run.out;
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << program << "\n" << run.out;
+            EXPECT_EQ(run.out.find("Total frames played"), std::string::npos) << run.out;
+        }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "made.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "rec.txt"));
+}
+
 TEST_F(Unattended, NoScreenshotWithoutAWindowAndTheRunSaysSo) {
     Write(folder_ / "quiet.ss", "VARSET A 1\n");
     const test::ProgramRun run =
