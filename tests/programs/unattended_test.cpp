@@ -330,6 +330,51 @@ TEST_F(Unattended, BadInputLineStopsBeforeAnythingRuns) {
     EXPECT_FALSE(std::filesystem::exists(folder_ / "made.txt"));
 }
 
+TEST_F(Unattended, ScreenshotAfterAnErrorReportShowsTheLastPicture) {
+    Write(folder_ / "err.ss", "SCREENGRAPHICS OK 64 48\n"
+                              "BITMAPALLOC P 1 1\n"
+                              "BITMAPSETPALETTEVALUE P 1 65280\n" // green
+                              "BITMAPSETPALETTE P\n"
+                              "SCREENCLEAR 1\n"
+                              "GOTO 'NOWHERE'\n");
+    const test::ProgramRun run =
+        RunWithErrors("cd " + folder_.path().string() + " && " + KORVASCRIPT_PATH +
+                      " --virtual-clock --screenshot shot.png err.ss");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Label not found"), std::string::npos) << run.out;
+    const tools::PngPicture shot = tools::ReadPng(folder_ / "shot.png");
+    ASSERT_EQ(shot.width, 64u);
+    ASSERT_EQ(shot.height, 48u);
+    std::vector<uint8_t> green(64 * 48 * 3, 0);
+    for (size_t i = 1; i < green.size(); i += 3) green[i] = 255;
+    EXPECT_TRUE(shot.pixels == green) << "the screenshot is not the picture before the error";
+}
+
+TEST_F(Unattended, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    Write(folder_ / "ok.ss", "SCREENGRAPHICS OK 64 48\n");
+    Write(folder_ / "err.ss", "SCREENGRAPHICS OK 64 48\nGOTO 'NOWHERE'\n");
+    const std::string shot = " --screenshot " + (folder_ / "missing") + "/shot.png ";
+    struct Case {
+        std::string command;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {std::string(KORVASCRIPT_PATH) + " --virtual-clock" + shot + "ok.ss", 1,
+         "korvascript: screenshot not written"},
+        {std::string(KORVASCRIPT_PATH) + " --virtual-clock" + shot + "err.ss", 1,
+         "korvascript: screenshot not written"},
+        {std::string(KORVAPLAY_PATH) + " --virtual-clock" + shot + "/S " + KORVA_DEMO_PATH, 1,
+         "korvaplay: screenshot not written"},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramRun run =
+            RunWithErrors("cd " + folder_.path().string() + " && " + c.command);
+        EXPECT_EQ(run.status, c.status) << c.command;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.command << "\n" << run.out;
+    }
+}
+
 TEST_F(Unattended, OptionsThatCannotWorkAreRefusedBeforeAnythingRuns) {
     Write(folder_ / "made.ss", "DEBUGFILE 'made.txt'\n");
     struct Case {
