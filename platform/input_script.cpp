@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -141,8 +142,11 @@ std::string_view ParseLine(std::string_view line, InputStep& step) {
     if (SameName(verb, "at") || SameName(verb, "frame")) {
         const bool at = SameName(verb, "at");
         step.kind = at ? K::At : K::Frame;
-        if (count != 2 || !Number(w.list[1], 0, UINT32_MAX, a))
-            return at ? "\"at\" and milliseconds" : "\"frame\" and a picture count";
+        // The clock and the picture count wrap, and are compared by their distance from
+        // now: a larger value would count as already passed.
+        if (count != 2 || !Number(w.list[1], 0, INT32_MAX, a))
+            return at ? "\"at\" and milliseconds from 0 to 2147483647"
+                      : "\"frame\" and a picture count from 0 to 2147483647";
         step.number = uint32_t(a);
         return {};
     }
@@ -190,6 +194,8 @@ std::string_view ParseLine(std::string_view line, InputStep& step) {
 bool ParseInputScript(std::string_view text, std::string_view name, std::vector<InputStep>& steps,
                       std::string& error) {
     steps.clear();
+    // Editors on some systems start a UTF-8 file with a byte order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     size_t lineNumber = 0;
     while (!text.empty()) {
         const size_t end = std::min(text.find('\n'), text.size());
@@ -212,6 +218,12 @@ bool ParseInputScript(std::string_view text, std::string_view name, std::vector<
 }
 
 bool LoadInputScript(const std::string& path, std::vector<InputStep>& steps, std::string& error) {
+    // A folder opens as a stream that reads as empty: it would pass for a file of no events.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": is a folder, not an input file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";

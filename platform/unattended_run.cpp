@@ -18,9 +18,13 @@ namespace {
 // Where the virtual clock starts: fixed, so that two runs see the same times.
 constexpr uint32_t kVirtualStart = 100000;
 
-std::string& ScreenshotPath() {
-    static std::string path;
-    return path;
+struct Ending {
+    std::string screenshot; // where the last picture goes
+    std::string program;    // names the program in notes
+};
+Ending& AtEnd() {
+    static Ending ending;
+    return ending;
 }
 
 } // namespace
@@ -69,6 +73,13 @@ const char* UnattendedHelp() {
 }
 
 bool UnattendedBegin(const UnattendedOptions& options, std::string& error) {
+    // The recorder hears a person at a real window; these run headless, with nobody there.
+    if (!options.record.empty() && (!options.input.empty() || options.virtualClock)) {
+        error = std::string("--record writes what a person does in a real window, so it "
+                            "cannot go with ") +
+                (options.input.empty() ? "--virtual-clock" : "--input") + ", which runs headless";
+        return false;
+    }
     std::vector<InputStep> steps;
     if (!options.input.empty() && !LoadInputScript(options.input, steps, error)) return false;
     if (!options.input.empty() || options.virtualClock) {
@@ -82,27 +93,31 @@ bool UnattendedBegin(const UnattendedOptions& options, std::string& error) {
     }
     if (options.virtualClock) UseVirtualClock(kVirtualStart);
     if (!options.record.empty() && !RecorderStart(options.record, error)) return false;
+    AtEnd().program = options.program;
     if (!options.screenshot.empty()) {
-        ScreenshotPath() = options.screenshot;
+        AtEnd().screenshot = options.screenshot;
         KeepLastPicture();
     }
     if (!options.input.empty()) headless::Replay(std::move(steps));
     return true;
 }
 
-void UnattendedEnd() {
+int UnattendedEnd(int status) {
     RecorderStop();
-    const std::string& path = ScreenshotPath();
-    if (path.empty()) return;
+    const Ending& end = AtEnd();
+    if (end.screenshot.empty()) return status;
     const Image picture = WindowSystemRunning() == WindowBackend::None ? Image{} : LastPicture();
     if (picture.rgb.empty()) {
-        std::fprintf(stderr, "korvane: no window was shown, so no screenshot was written to %s\n",
-                     path.c_str());
-        return;
+        std::fprintf(stderr, "%s: no window was shown, so no screenshot was written to %s\n",
+                     end.program.c_str(), end.screenshot.c_str());
+        return status;
     }
     std::string error;
-    if (!SavePng(path, picture, error))
-        std::fprintf(stderr, "korvane: screenshot not written: %s\n", error.c_str());
+    if (SavePng(end.screenshot, picture, error)) return status;
+    // A run whose picture was asked for and is missing has not done what it was for.
+    std::fprintf(stderr, "%s: screenshot not written, so the run fails: %s\n", end.program.c_str(),
+                 error.c_str());
+    return status != 0 ? status : 1;
 }
 
 } // namespace korva::platform

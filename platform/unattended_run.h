@@ -11,6 +11,7 @@ struct UnattendedOptions {
     std::string screenshot; // --screenshot FILE.png: the last picture, at the end
     std::string record;     // --record FILE: the person's input, written as it happens
     bool virtualClock = false;
+    std::string program = "korvane"; // names the program in notes on stderr
 };
 
 enum class OptionTaken { No, Yes, Bad };
@@ -21,11 +22,13 @@ OptionTaken TakeUnattendedOption(int argc, char** argv, int& i, UnattendedOption
 // The options' lines for --help.
 const char* UnattendedHelp();
 
-// Before the program opens anything: loads the input file, chooses the headless platform
-// when asked for, starts the clock and the recorder. False with `error` (the program then
-// stops with exit status 2).
+// Before the program opens anything: refuses options that cannot go together, loads the
+// input file, chooses the headless platform when asked for, starts the clock and the
+// recorder. False with `error` (the program then stops with exit status 2).
 bool UnattendedBegin(const UnattendedOptions& options, std::string& error);
 // When the program ends, however it ends: the screenshot and the end of the recording.
-void UnattendedEnd();
+// Returns the program's exit status, made a failure (1) when the screenshot asked for
+// could not be written.
+int UnattendedEnd(int status);
 
 } // namespace korva::platform

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     korva::platform::CatchStopSignals();
     std::vector<std::string> words;
     korva::platform::UnattendedOptions unattended;
+    unattended.program = "korvaplay";
     for (int i = 1; i < argc; ++i) {
         std::string error;
         switch (korva::platform::TakeUnattendedOption(argc, argv, i, unattended, error)) {
@@ -56,6 +57,5 @@ int main(int argc, char** argv) {
     Settings settings;
     const int status =
         int(PlayVideos(SplitArguments(words), settings, argc > 0 ? argv[0] : "korvaplay"));
-    korva::platform::UnattendedEnd();
-    return korva::platform::ExitStatus(status);
+    return korva::platform::ExitStatus(korva::platform::UnattendedEnd(status));
 }

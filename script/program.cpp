@@ -249,6 +249,7 @@ int ProgramMain(int argc, char** argv) {
     platform::CatchStopSignals();
     std::string line;
     platform::UnattendedOptions unattended;
+    unattended.program = "korvascript";
     // Options come before the script's name: the words after it are the script's own.
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -306,8 +307,7 @@ int ProgramMain(int argc, char** argv) {
     RunOptions run;
     run.closingBox = platform::ClosingBoxWanted();
     const int status = RunCommandLine(line, run);
-    platform::UnattendedEnd();
-    return platform::ExitStatus(status);
+    return platform::ExitStatus(platform::UnattendedEnd(status));
 }
 
 } // namespace korva::script

@@ -72,9 +72,10 @@ class HeadlessWindowDriver final : public WindowDriver {
     uint32_t Locks() const { return locks_; }
     const std::string& Title() const { return title_; }
     // The scripted user's hands, later: once the clock reaches `ms`, or right after the
-    // `presents`-th picture shown.
+    // `presents`-th picture shown. Timed actions keep the close box away until they have
+    // run; by pictures, only `input` does, and only while pictures may still come.
     void AtTime(uint32_t ms, std::function<void()> action);
-    void AtPresent(uint32_t presents, std::function<void()> action);
+    void AtPresent(uint32_t presents, std::function<void()> action, bool input = false);
     uint32_t Presents() const { return presents_; }
 
   private:
@@ -86,6 +87,13 @@ class HeadlessWindowDriver final : public WindowDriver {
     void RunDue(bool byPresents);
     // Milliseconds until the next timed action; false when none is waiting.
     bool NextTimed(uint32_t& ms) const;
+    // Sleeps as the program waits, counting the time waited since the last picture.
+    void SleepWaiting(uint32_t ms);
+    // Whether no scripted input can come any more: none by the clock, and none by pictures
+    // or none that the program can still show (`idling`: whether pictures may come or not).
+    bool InputRunOut(bool idling) const;
+    // The close box for a program that waits for input that cannot come.
+    void CloseForIdle();
 
     HeadlessScreenOptions options_;
     ScreenSurface surface_;
@@ -111,9 +119,12 @@ class HeadlessWindowDriver final : public WindowDriver {
         bool byPresents;
         uint32_t due; // clock milliseconds or a present count
         std::function<void()> action;
+        bool input = false; // by presents: the user's input, which the close box waits for
     };
     std::vector<Later> later_;
     uint32_t presents_ = 0;
+    // Milliseconds the program has waited (in Wait and Idle) since it last showed a picture.
+    uint32_t waitedStill_ = 0;
     // Close boxes given in a row because the program waited with no input left.
     uint32_t idleCloses_ = 0;
 };

@@ -36,7 +36,8 @@ void Continue(const std::shared_ptr<Replaying>& r) {
         }
         case K::Frame:
             if (h->Presents() < step.number) {
-                h->AtPresent(step.number, [r] { Continue(r); });
+                h->AtPresent(
+                    step.number, [r] { Continue(r); }, true);
                 return;
             }
             break;
@@ -62,10 +63,14 @@ void Continue(const std::shared_ptr<Replaying>& r) {
 } // namespace
 
 void Replay(std::vector<InputStep> steps) {
+    HeadlessWindowDriver* h = Headless();
+    if (!h) return;
     auto r = std::make_shared<Replaying>();
     r->steps = std::move(steps);
     r->start = Milliseconds();
-    Continue(r);
+    // The first steps wait until the program looks for input: before that it may have no
+    // window yet, for a click to land in or a focus to leave.
+    h->AtTime(r->start, [r] { Continue(r); });
 }
 
 } // namespace korva::platform::headless

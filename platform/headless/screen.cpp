@@ -15,6 +15,11 @@ namespace {
 // is stopped.
 constexpr uint32_t kIdleClosesBeforeStop = 1000;
 
+// A program that has waited this long without showing a picture shows no more by itself:
+// input that waits for a picture can no longer come. Shorter waits may be a time limit
+// (a slide shown for some seconds), after which the program shows the next picture.
+constexpr uint32_t kStillMs = 60000;
+
 // Sizes beyond this are taken for garbage, on the desktop and for the window.
 constexpr uint32_t kMaxSide = 16384;
 
@@ -189,43 +194,67 @@ void HeadlessWindowDriver::Wait(uint32_t ms) {
     if (!events_.empty()) return;
     uint32_t next = 0;
     const bool timed = NextTimed(next);
-    Sleep(timed ? std::min(ms, next) : ms);
+    SleepWaiting(timed ? std::min(ms, next) : ms);
     RunDue(false);
-    // Input still to come by the clock keeps the window open; input that waits for
-    // pictures does not, since a program waiting for the user shows none.
-    if (events_.empty() && options_.closeWhenIdle && !NextTimed(next)) {
-        events_.push_back({.kind = EventKind::Close});
-        // A program that takes the close box and goes on waiting (a script whose menu
-        // loops) would wait for ever: stop it as a stop signal would.
-        if (++idleCloses_ == kIdleClosesBeforeStop) {
-            std::fprintf(stderr, "korvane: the input has run out and the program goes on "
-                                 "waiting for more; it is stopped\n");
-            std::raise(SIGTERM);
-        }
-    }
+    if (events_.empty() && options_.closeWhenIdle && InputRunOut(false)) CloseForIdle();
 }
 
 void HeadlessWindowDriver::Idle(uint32_t ms) {
     if (ClockIsVirtual()) {
-        Sleep(1);
-        return;
+        SleepWaiting(1);
+    } else {
+        RunDue(false);
+        if (!events_.empty()) return;
+        uint32_t next = 0;
+        SleepWaiting(NextTimed(next) ? std::min(ms, next) : ms);
     }
-    RunDue(false);
-    if (!events_.empty()) return;
+    // A program that idles, showing nothing, with no input to come (a paused player) waits
+    // for the user all the same. Once per still spell: the program has work of its own.
+    if (events_.empty() && options_.closeWhenIdle && waitedStill_ >= kStillMs &&
+        InputRunOut(true)) {
+        waitedStill_ = 0;
+        CloseForIdle();
+    }
+}
+
+void HeadlessWindowDriver::SleepWaiting(uint32_t ms) {
+    const uint32_t before = Milliseconds();
+    Sleep(ms);
+    const uint32_t waited = Milliseconds() - before;
+    waitedStill_ = waited > UINT32_MAX - waitedStill_ ? UINT32_MAX : waitedStill_ + waited;
+}
+
+bool HeadlessWindowDriver::InputRunOut(bool idling) const {
     uint32_t next = 0;
-    Sleep(NextTimed(next) ? std::min(ms, next) : ms);
+    if (NextTimed(next)) return false;
+    // Input that waits for a picture can come only while the program may show one.
+    if (idling || waitedStill_ >= kStillMs) return true;
+    return std::none_of(later_.begin(), later_.end(),
+                        [](const Later& l) { return l.byPresents && l.input; });
+}
+
+void HeadlessWindowDriver::CloseForIdle() {
+    events_.push_back({.kind = EventKind::Close});
+    // A program that takes the close box and goes on waiting (a script whose menu loops)
+    // would wait for ever: stop it as a stop signal would.
+    if (++idleCloses_ == kIdleClosesBeforeStop) {
+        std::fprintf(stderr, "korvane: the input has run out and the program goes on "
+                             "waiting for more; it is stopped\n");
+        std::raise(SIGTERM);
+    }
 }
 
 void HeadlessWindowDriver::AtTime(uint32_t ms, std::function<void()> action) {
     later_.push_back({false, ms, std::move(action)});
 }
 
-void HeadlessWindowDriver::AtPresent(uint32_t presents, std::function<void()> action) {
-    later_.push_back({true, presents, std::move(action)});
+void HeadlessWindowDriver::AtPresent(uint32_t presents, std::function<void()> action, bool input) {
+    later_.push_back({true, presents, std::move(action), input});
 }
 
 void HeadlessWindowDriver::Presented() {
     ++presents_;
+    waitedStill_ = 0;
     RunDue(true);
 }
 
@@ -261,6 +290,8 @@ void HeadlessWindowDriver::RunDue(bool byPresents) {
 
 Answer HeadlessWindowDriver::Box(const char* title, const char* text, Buttons buttons,
                                  BoxIcon icon) {
+    // A box waits for the user: input that is due, an answer among it, comes first.
+    RunDue(false);
     // Only the last few are kept: a long run or a fuzzer shows boxes without end.
     if (boxes_.size() >= headless::kBoxesKept) boxes_.erase(boxes_.begin());
     boxes_.push_back({title ? title : "", text ? text : "", buttons, icon});

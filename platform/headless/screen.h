@@ -51,15 +51,17 @@ void OtherProgramPalette(uint32_t first, const std::vector<Rgb>& colours);
 // Input spaced in time: `action` (any of the user's hands above) runs once the clock has
 // moved `ms` on from now, when the program next looks for input; or right after the window
 // has shown `n` more pictures (at least one). Timed input still to come keeps an idle window
-// from closing; input that waits for pictures does not.
+// from closing; actions that wait for pictures do not.
 void After(uint32_t ms, std::function<void()> action);
 void AfterPresents(uint32_t n, std::function<void()> action);
 // Pictures the window (or the full-screen presenter) has shown so far.
 uint32_t Presents();
 
-// An input file's steps, from now on: the steps up to the first "at" or "frame" are input
-// waiting at once; each "at" (milliseconds from now) or "frame" (pictures shown since the
-// window system started) holds back the steps after it until it has come.
+// An input file's steps, from now on: the steps up to the first "at" or "frame" happen when
+// the program first looks for input (or shows a box); each "at" (milliseconds from now) or
+// "frame" (pictures shown since the window system started) holds back the steps after it
+// until it has come. A "frame" still to come keeps the window from closing while the
+// program may still show pictures.
 void Replay(std::vector<InputStep> steps);
 
 // The answer the next message box gets; without one a box takes its first button.

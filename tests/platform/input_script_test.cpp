@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/clock.h"
 #include "platform/input_recorder.h"
@@ -50,6 +52,8 @@ TEST(InputScript, LinesStandForTheEventsAWindowWouldDeliver) {
         {"key SPACE",
          {{.kind = E::KeyDown, .key = Key::Space}, {.kind = E::Char, .character = ' '}}},
         {"key a", {{.kind = E::KeyDown}, {.kind = E::Char, .character = 'a'}}},
+        // A byte order mark before the first line is not part of it.
+        {"\xEF\xBB\xBFkey a", {{.kind = E::KeyDown}, {.kind = E::Char, .character = 'a'}}},
         {"key a shift",
          {{.kind = E::KeyDown, .modifiers = kShift},
           {.kind = E::Char, .modifiers = kShift, .character = 'A'}}},
@@ -102,6 +106,9 @@ TEST(InputScript, BadLineNamesTheFileTheLineAndWhatWasExpected) {
         {"key a meta\n", "in.txt:1: expected a modifier (shift, ctrl or alt)"},
         {"at soon\n", "in.txt:1: expected \"at\" and milliseconds"},
         {"at -1\n", "in.txt:1: expected \"at\" and milliseconds"},
+        // Beyond what the clock and the picture count hold: would wrap to "at once".
+        {"at 2147483648\n", "in.txt:1: expected \"at\" and milliseconds from 0 to 2147483647"},
+        {"frame 4294967295\n", "in.txt:1: expected \"frame\" and a picture count"},
         {"frame\n", "in.txt:1: expected \"frame\" and a picture count"},
         {"move 1\n", "in.txt:1: expected \"move\" X Y"},
         {"click 1 2 up\n", "in.txt:1: expected left, right or middle"},
@@ -115,6 +122,36 @@ TEST(InputScript, BadLineNamesTheFileTheLineAndWhatWasExpected) {
         std::string error;
         EXPECT_FALSE(ParseInputScript(c.text, "in.txt", steps, error)) << c.text;
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " gave " << error;
+    }
+}
+
+// The example input file a manual shows: the fenced block (or the here-document in it) that
+// holds the line "frame 6".
+std::string ExampleInput(const std::string& doc) {
+    const size_t at = doc.find("\nframe 6");
+    if (at == std::string::npos) return {};
+    size_t start = doc.rfind("```\n", at) + 4;
+    if (const size_t here = doc.rfind("<<'KEYS'\n", at); here != std::string::npos)
+        start = std::max(start, here + 9);
+    const size_t end = std::min(doc.find("\n```", at), doc.find("\nKEYS\n", at));
+    return doc.substr(start, end - start + 1);
+}
+
+TEST(InputScript, TheManualsExamplesAreInputFilesThatTypeWhatTheyShow) {
+    for (const char* name : {"README.md", "docs/scripting.md"}) {
+        std::ifstream in(std::string(KORVA_SOURCE_DIR) + "/" + name);
+        std::ostringstream doc;
+        doc << in.rdbuf();
+        const std::string example = ExampleInput(doc.str());
+        ASSERT_FALSE(example.empty()) << name;
+        std::vector<InputStep> steps;
+        std::string error;
+        EXPECT_TRUE(ParseInputScript(example, name, steps, error)) << error;
+        // "type" takes the rest of its line: a comment there would be typed too.
+        for (const InputStep& s : steps)
+            if (s.kind == InputStep::Kind::Type) {
+                EXPECT_EQ(s.text, "Hello") << name;
+            }
     }
 }
 

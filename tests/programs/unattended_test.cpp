@@ -90,6 +90,26 @@ TEST_F(Unattended, PlayerPausedAndSteppedByKeysShowsTheFramesComputedHere) {
     EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "end.png"), frames), int(frames.size()) - 1);
 }
 
+TEST_F(Unattended, AFocusLostBeforeTheFirstPictureHoldsThePlayer) {
+    const auto frames = FramesAsShown(KORVA_DEMO_PATH);
+    // The window loses the focus as soon as it is there: the first picture stays.
+    EXPECT_EQ(Play("focus off\nat 2000\nclose\n", "held.png").status, 0);
+    EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "held.png"), frames), 0);
+    // Given back, the video plays on to its end.
+    EXPECT_EQ(Play("focus off\nat 2000\nfocus on\n", "back.png").status, 0);
+    EXPECT_EQ(FrameShown(tools::ReadPng(folder_ / "back.png"), frames), int(frames.size()) - 1);
+    // Held with no more input to come, as when paused by a key: the run still ends.
+    for (const char* input : {"focus off\n", "frame 6\nkey SPACE\n"}) {
+        Write(folder_ / "in.txt", input);
+        const test::ProgramRun run = test::RunHeadless(
+            "timeout 60 " + std::string(KORVAPLAY_PATH) + " --virtual-clock --input " +
+            (folder_ / "in.txt") + " --screenshot " + (folder_ / "alone.png") + " /S " +
+            KORVA_DEMO_PATH);
+        EXPECT_EQ(run.status, 0) << input;
+        EXPECT_LT(FrameShown(tools::ReadPng(folder_ / "alone.png"), frames), 6) << input;
+    }
+}
+
 TEST_F(Unattended, TheDemoShowsItsOwnColoursOnA256ColourScreen) {
     // Such a screen keeps 20 palette entries for the system's colours; the demo leaves
     // them unused, so every pixel keeps its colour (give or take the one step of red by
@@ -186,6 +206,100 @@ TEST_F(Unattended, ScriptScreenshotIsThePictureDrawnAndRunsRepeat) {
     EXPECT_NE(traces[0].find("***T=\"100000\""), std::string::npos) << traces[0];
 }
 
+// The steps before the first "at" or "frame" come when the script first looks for input,
+// in its window.
+TEST_F(Unattended, LeadingStepsLandInTheWindowTheScriptOpened) {
+    Write(folder_ / "lead.ss", "DEBUGFILE 'lead.txt'\n"
+                               "SCREENGRAPHICS OK 320 200\n"
+                               "MOUSEADD 'box' 50 50 100 50 0\n"
+                               "INPUTCHAR K\n"
+                               "MOUSEX X\n"
+                               "MOUSEY Y\n");
+    struct Case {
+        const char* input;
+        const char *key, *x, *y;
+    };
+    const Case cases[] = {
+        {"click 100 70\n", "box", "100", "70"},
+        {"click 10 20\n", "LEFT MOUSE", "10", "20"},
+        {"move 120 80\nat 100\nkey a\n", "a", "120", "80"},
+        {"click 30 40 right\n", "RIGHT MOUSE", "30", "40"},
+    };
+    for (const Case& c : cases) {
+        Write(folder_ / "in.txt", c.input);
+        const test::ProgramRun run =
+            test::RunHeadless("cd " + folder_.path().string() + " && timeout 60 " +
+                              KORVASCRIPT_PATH + " --virtual-clock --input in.txt lead.ss");
+        EXPECT_EQ(run.status, 0) << c.input;
+        const std::string trace = Read(folder_ / "lead.txt");
+        for (const std::string& value :
+             {std::string("K=\"") + c.key + "\"", std::string("X=\"") + c.x + "\"",
+              std::string("Y=\"") + c.y + "\""})
+            EXPECT_NE(trace.find(value), std::string::npos) << c.input << " wants " << value << "\n"
+                                                            << trace;
+    }
+    // A box shown before the script looks for anything else takes the answer on the first
+    // line.
+    Write(folder_ / "box.ss", "DEBUGFILE 'box.txt'\nINPUTMSGWIN A 0 0 4 'Sure?'\n");
+    Write(folder_ / "in.txt", "answer 2\n");
+    EXPECT_EQ(test::RunHeadless("cd " + folder_.path().string() + " && timeout 60 " +
+                                KORVASCRIPT_PATH + " --virtual-clock --input in.txt box.ss")
+                  .status,
+              0);
+    EXPECT_NE(Read(folder_ / "box.txt").find("A=\"8\""), std::string::npos)
+        << Read(folder_ / "box.txt");
+}
+
+// The values INPUTCHARORDELAY stored, in order, from a trace.
+std::vector<std::string> KeysTraced(const std::string& trace) {
+    std::vector<std::string> keys;
+    for (size_t at = trace.find("***K=\""); at != std::string::npos;
+         at = trace.find("***K=\"", at + 1)) {
+        const size_t start = at + 6;
+        keys.push_back(trace.substr(start, trace.find('"', start) - start));
+    }
+    return keys;
+}
+
+TEST_F(Unattended, AFrameLineStillToComeHoldsTheCloseBoxWhilePicturesMayCome) {
+    // A slide show: each slide waits half a second for a key, then the next is shown.
+    Write(folder_ / "slides.ss", "DEBUGFILE 'slides.txt'\n"
+                                 "SCREENGRAPHICS OK 64 48\n"
+                                 "VARSET N 1\n"
+                                 ":LOOP\n"
+                                 "SCREENCLEAR N\n"
+                                 "INPUTCHARORDELAY K 500\n"
+                                 "COMPUTE N N + 1\n"
+                                 "IF N < 7 GOTO 'LOOP'\n");
+    Write(folder_ / "in.txt", "frame 4\nkey a\n");
+    const std::string close(1, char(241));
+    const std::string run = "cd " + folder_.path().string() + " && timeout 60 " + KORVASCRIPT_PATH +
+                            " --virtual-clock --input in.txt ";
+    EXPECT_EQ(test::RunHeadless(run + "slides.ss").status, 0);
+    const std::vector<std::string> keys = KeysTraced(Read(folder_ / "slides.txt"));
+    ASSERT_EQ(keys.size(), 6u) << Read(folder_ / "slides.txt");
+    // The key comes on the slide shown as the 4th picture; once the file is done the waits
+    // get the close box.
+    const size_t a = size_t(std::find(keys.begin(), keys.end(), "a") - keys.begin());
+    ASSERT_LT(a, keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(keys[i], i < a ? "DELAY" : i == a ? "a" : close) << "slide " << i + 1;
+
+    // A picture that never comes: a wait without a limit, or waits with one that show
+    // nothing, get the close box all the same.
+    for (const char* wait : {"INPUTCHAR K\n", ":W\nINPUTCHARORDELAY K 500\nIF K = 'DELAY' "
+                                              "GOTO 'W'\n"}) {
+        Write(folder_ / "never.ss", std::string("DEBUGFILE 'never.txt'\n"
+                                                "SCREENGRAPHICS OK 64 48\n") +
+                                        wait);
+        Write(folder_ / "in.txt", "frame 50\nkey a\n");
+        EXPECT_EQ(test::RunHeadless(run + "never.ss").status, 0) << wait;
+        const std::vector<std::string> got = KeysTraced(Read(folder_ / "never.txt"));
+        ASSERT_FALSE(got.empty()) << wait;
+        EXPECT_EQ(got.back(), close) << wait;
+    }
+}
+
 TEST_F(Unattended, AScriptThatIgnoresTheCloseBoxIsStoppedOnceTheInputRunsOut) {
     Write(folder_ / "menu.ss", "SCREENGRAPHICS OK 64 48\n"
                                ":LOOP\n"
@@ -214,6 +328,77 @@ TEST_F(Unattended, BadInputLineStopsBeforeAnythingRuns) {
         EXPECT_EQ(run.out.find("Total frames played"), std::string::npos) << run.out;
     }
     EXPECT_FALSE(std::filesystem::exists(folder_ / "made.txt"));
+}
+
+TEST_F(Unattended, ScreenshotAfterAnErrorReportShowsTheLastPicture) {
+    Write(folder_ / "err.ss", "SCREENGRAPHICS OK 64 48\n"
+                              "BITMAPALLOC P 1 1\n"
+                              "BITMAPSETPALETTEVALUE P 1 65280\n" // green
+                              "BITMAPSETPALETTE P\n"
+                              "SCREENCLEAR 1\n"
+                              "GOTO 'NOWHERE'\n");
+    const test::ProgramRun run =
+        RunWithErrors("cd " + folder_.path().string() + " && " + KORVASCRIPT_PATH +
+                      " --virtual-clock --screenshot shot.png err.ss");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Label not found"), std::string::npos) << run.out;
+    const tools::PngPicture shot = tools::ReadPng(folder_ / "shot.png");
+    ASSERT_EQ(shot.width, 64u);
+    ASSERT_EQ(shot.height, 48u);
+    std::vector<uint8_t> green(64 * 48 * 3, 0);
+    for (size_t i = 1; i < green.size(); i += 3) green[i] = 255;
+    EXPECT_TRUE(shot.pixels == green) << "the screenshot is not the picture before the error";
+}
+
+TEST_F(Unattended, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    Write(folder_ / "ok.ss", "SCREENGRAPHICS OK 64 48\n");
+    Write(folder_ / "err.ss", "SCREENGRAPHICS OK 64 48\nGOTO 'NOWHERE'\n");
+    const std::string shot = " --screenshot " + (folder_ / "missing") + "/shot.png ";
+    struct Case {
+        std::string command;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {std::string(KORVASCRIPT_PATH) + " --virtual-clock" + shot + "ok.ss", 1,
+         "korvascript: screenshot not written"},
+        {std::string(KORVASCRIPT_PATH) + " --virtual-clock" + shot + "err.ss", 1,
+         "korvascript: screenshot not written"},
+        {std::string(KORVAPLAY_PATH) + " --virtual-clock" + shot + "/S " + KORVA_DEMO_PATH, 1,
+         "korvaplay: screenshot not written"},
+    };
+    for (const Case& c : cases) {
+        const test::ProgramRun run =
+            RunWithErrors("cd " + folder_.path().string() + " && " + c.command);
+        EXPECT_EQ(run.status, c.status) << c.command;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.command << "\n" << run.out;
+    }
+}
+
+TEST_F(Unattended, OptionsThatCannotWorkAreRefusedBeforeAnythingRuns) {
+    Write(folder_ / "made.ss", "DEBUGFILE 'made.txt'\n");
+    struct Case {
+        const char* options;
+        const char* says;
+    };
+    const Case cases[] = {
+        {" --input . ", "is a folder"},
+        {" --record rec.txt --input in.txt ", "--record"},
+        {" --virtual-clock --record rec.txt ", "--record"},
+    };
+    Write(folder_ / "in.txt", "key a\n");
+    for (const Case& c : cases)
+        for (const std::string& program :
+             {std::string(KORVAPLAY_PATH) + c.options + "/S " + KORVA_DEMO_PATH,
+              std::string(KORVASCRIPT_PATH) + c.options + "made.ss"}) {
+            const test::ProgramRun run =
+                RunWithErrors("cd " + folder_.path().string() + " && timeout 60 " + program);
+            EXPECT_EQ(run.status, 2) << program << "\n" << run.out;
+            EXPECT_NE(run.out.find(c.says), std::string::npos) << program << "\n" << run.out;
+            EXPECT_EQ(run.out.find("Total frames played"), std::string::npos) << run.out;
+        }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "made.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "rec.txt"));
 }
 
 TEST_F(Unattended, NoScreenshotWithoutAWindowAndTheRunSaysSo) {
