@@ -186,10 +186,6 @@ bool PathPieces(std::string& path, int pieces) {
     const size_t dot = file.find_last_of('.');
     const std::string name = file.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
-    if (file.size() > kNameMax || ext.size() > kExtensionMax) {
-        path.clear();
-        return false;
-    }
     path.clear();
     if (pieces & PieceDir) path += dir;
     if (!folder && (pieces & PieceName)) path += name;
@@ -227,8 +223,7 @@ bool TargetName(const std::string& source, const std::string& pattern, std::stri
     // A lone dot was the old way of saying "no extension"; here it would be part of the name.
     if (ext == ".") ext.clear();
     const std::string file = name + ext;
-    if (file.empty() || file.size() > kNameMax || folder.size() + file.size() > kFullPathMax)
-        return false;
+    if (file.empty() || folder.size() + file.size() > kFullPathMax) return false;
     out = folder + file;
     return true;
 }
@@ -360,7 +355,8 @@ bool FindFirst(std::string pattern, std::string& found) {
     FindClose();
     if (pattern.empty()) pattern = "*.*";
     std::string file = pattern;
-    PathPieces(file, PieceName | PieceExt);
+    // A pattern too long to hold finds nothing; only an empty name means a folder.
+    if (!PathPieces(file, PieceName | PieceExt)) return false;
     if (file.empty()) {
         AddBackslash(pattern);
         pattern += "*.*";
@@ -377,12 +373,15 @@ bool FindFirst(std::string pattern, std::string& found) {
 }
 
 bool FindNext(std::string& found) {
-    if (!find.active || find.next >= find.entries.size()) {
-        FindClose();
-        return false;
+    while (find.active && find.next < find.entries.size()) {
+        std::string name = find.folder + find.entries[find.next++].name;
+        // No file command could take a longer name back; the search goes on past it.
+        if (name.size() > kFullPathMax) continue;
+        found = std::move(name);
+        return true;
     }
-    found = find.folder + find.entries[find.next++].name;
-    return true;
+    FindClose();
+    return false;
 }
 
 void FindClose() {

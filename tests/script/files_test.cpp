@@ -239,6 +239,46 @@ TEST_F(FilesTest, FindListsEntriesWithSubfoldersAndDots) {
     EXPECT_EQ(VarGet("C2"), ""); // a wildcard copy ends the search
 }
 
+// Names longer than the old fixed name and extension buffers are found, copied, renamed and
+// deleted like any other; only a result longer than a full path may be is left out.
+TEST_F(FilesTest, LongNamesWorkWhereTheFullPathHoldsThem) {
+    const std::string longName = std::string(130, 'n') + ".txt";
+    // Longer than a full path once the folder is in front of it (a file system takes 255).
+    const std::string tooLong = std::string(250 - 4, 'z') + ".txt";
+    Put("notes.markdown", "md");
+    Put(longName, "long");
+    Put(tooLong, "z");
+    fs::create_directory(At("Sub"));
+    Run("FILEEXISTS E 'notes.markdown'\nFILEFIND F 'notes.markdown'\nFILEFIND G 'NOTES.*'\n"
+        "FILEFIND H '" +
+        longName + "'\nFILEFIND Z '" + tooLong +
+        "'\nFILEFIND ALL '*.*'\nFILEFINDNEXT A2\nFILEFINDNEXT A3\nFILEFINDNEXT A4\n"
+        "FILEFINDNEXT A5\nFILEFINDNEXT A6\nFILEFINDNEXT A7\n"
+        "FILEPIECES P 0 0 1 1 'notes.markdown'\n"
+        "FILECOPY C 'n*.*' 'Sub'\nFILERENAME R 'sub\\*.markdown' 'sub\\*.md'\n"
+        "FILEDELETE D 'sub\\n*.txt'\n");
+    EXPECT_EQ(VarGet("E"), "1");
+    EXPECT_EQ(VarGet("F"), Full("notes.markdown"));
+    EXPECT_EQ(VarGet("G"), Full("notes.markdown"));
+    EXPECT_EQ(VarGet("H"), Full(longName));
+    EXPECT_EQ(VarGet("Z"), ""); // too long to hold: no search at all, and no folder search
+    // Every entry but the one too long for a full path.
+    EXPECT_EQ(VarGet("ALL"), Full("."));
+    EXPECT_EQ(VarGet("A2"), Full(".."));
+    EXPECT_EQ(VarGet("A3"), Full("Sub"));
+    EXPECT_EQ(VarGet("A4"), Full(longName));
+    EXPECT_EQ(VarGet("A5"), Full("notes.markdown"));
+    EXPECT_EQ(VarGet("A6"), Full("test.ss"));
+    EXPECT_EQ(VarGet("A7"), "");
+    EXPECT_EQ(VarGet("P"), "notes.markdown");
+    EXPECT_EQ(VarGet("C"), "1");
+    EXPECT_EQ(VarGet("R"), "1");
+    EXPECT_EQ(Get("Sub/notes.md"), "md");
+    EXPECT_EQ(VarGet("D"), "1");
+    EXPECT_FALSE(fs::exists(At("Sub/" + longName)));
+    EXPECT_TRUE(fs::exists(At(longName)));
+}
+
 TEST_F(FilesTest, AttributesOverPosixModes) {
     Put("plain.txt", "");
     Put(".hidden", "");
