@@ -119,9 +119,11 @@ bool FullPath(std::string& text) {
     if (IsDriveLetter(path)) {
         const char letter = path[0];
         path.erase(0, 2);
-        // "C:\x" starts at the drive's folder; "C:x" at the current folder, which is the
-        // drive's own current folder.
-        if (!path.empty() && path[0] == '/') {
+        // "C:\x" starts at the drive's folder and "C:x" at the current folder; "C:" alone
+        // names the drive itself (as FILECDROM and DRIVEAVAIL are asked), so its folder.
+        if (path.empty()) {
+            path = pf::DriveFolder(letter);
+        } else if (path[0] == '/') {
             const std::string folder = pf::DriveFolder(letter);
             if (folder != "/") path.insert(0, folder);
         }

@@ -87,6 +87,18 @@ TEST_F(PathsTest, DriveLettersMapToTheFoldersOfTheSettings) {
     const int slot = FileSlotOpen("D:\\sub\\f.txt", SlotRead);
     EXPECT_NE(slot, kNoSlot);
     FileSlotClose(slot);
+    // The letter alone is the drive's current folder, which is its folder here.
+    for (const char* bare : {"d:", "D:"}) {
+        path = bare;
+        EXPECT_TRUE(FullPath(path)) << bare;
+        EXPECT_EQ(path, Root() + "/Data") << bare;
+    }
+    path = "G:";
+    EXPECT_TRUE(FullPath(path));
+    EXPECT_EQ(path, "/");
+    path = "D:";
+    EXPECT_TRUE(DirCheck(path, false));
+    EXPECT_EQ(fs::current_path(), root_);
     path = "E:\\usr"; // a relative setting is ignored: the root stands in
     EXPECT_TRUE(FullPath(path));
     EXPECT_EQ(path, "/usr");
