@@ -279,6 +279,24 @@ TEST_F(FilesTest, LongNamesWorkWhereTheFullPathHoldsThem) {
     EXPECT_TRUE(fs::exists(At(longName)));
 }
 
+// A pipe or a device is no file: the commands answer at once, as for a file that cannot be
+// opened. Writing may still go to a character device (a printer, /dev/null).
+TEST_F(FilesTest, PipesAndDevicesAreNeverWaitedOn) {
+    const test::WatchedPipe pipe(At("pipe"));
+    ASSERT_TRUE(pipe.Made());
+    Put("mine.txt", "m");
+    Run("FILEEXISTS E 'pipe'\nFILEOPEN O 'PIPE'\nFILEAPPEND A 'pipe'\nFILECREATE C 'pipe'\n"
+        "FILESIZE S 'pipe'\nFILECOPY K 'pipe' 'copy.txt'\nFILECOPY T 'mine.txt' 'pipe'\n"
+        "FILEEXISTS N '/dev/null'\nFILEOPEN Z '/dev/zero'\n"
+        "FILECREATE W '/dev/null'\nVARSET HW W\nFILEWRITE W 'gone'\nFILECLOSE W\n");
+    for (const char* var : {"E", "O", "A", "C", "S", "K", "T", "N", "Z"})
+        EXPECT_EQ(VarGet(var), "0") << var;
+    EXPECT_EQ(VarGet("HW"), "5000");
+    EXPECT_FALSE(pipe.Waited());
+    EXPECT_TRUE(fs::is_fifo(At("pipe")));
+    EXPECT_FALSE(fs::exists(At("copy.txt")));
+}
+
 TEST_F(FilesTest, AttributesOverPosixModes) {
     Put("plain.txt", "");
     Put(".hidden", "");

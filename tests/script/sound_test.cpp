@@ -170,11 +170,14 @@ TEST_F(SoundTest, PauseResumeAndPositions) {
 
 TEST_F(SoundTest, UnsupportedCommandsAnswerWithAnErrorText) {
     WriteWav("a.wav", std::vector<int16_t>(100, 1), kRate);
+    const test::WatchedPipe pipe(fs::path(ScriptFolder()) / "pipe.wav");
+    ASSERT_TRUE(pipe.Made());
     Run("MCISENDSTRING A 'record a'\nMCISENDSTRING B 'open a.wav alias a'\n"
         "MCISENDSTRING C 'status a volume'\nMCISENDSTRING D 'set a time format frames'\n"
         "MCISENDSTRING E 'open missing.wav alias m'\nMCISENDSTRING F 'play nobody'\n"
         "MCISENDSTRING G 'open a.wav alias A'\nMCISENDSTRING H 'open a.wav type cdaudio'\n"
-        "MCISENDSTRING I 'play a from 5000'\nMCISENDSTRING J ''\n");
+        "MCISENDSTRING I 'play a from 5000'\nMCISENDSTRING J ''\n"
+        "MCISENDSTRING K 'open pipe.wav alias p'\n");
     const struct {
         const char* var;
         const char* reply;
@@ -188,9 +191,11 @@ TEST_F(SoundTest, UnsupportedCommandsAnswerWithAnErrorText) {
         {"H", "Error: only the device type waveaudio is supported"},
         {"I", "Error: the position 5000 lies beyond the end"},
         {"J", "Error: the command string is empty"},
+        {"K", "Error: cannot open \"pipe.wav\" as a wave file"}, // not waited on
     };
     for (const auto& c : cases) EXPECT_EQ(VarGet(c.var), c.reply) << c.var;
     EXPECT_NE(VarGet("B"), "");
+    EXPECT_FALSE(pipe.Waited());
 }
 
 } // namespace
