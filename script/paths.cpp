@@ -1,7 +1,11 @@
 #include "paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "file_slots.h"
@@ -69,6 +73,24 @@ bool ReadOnly(const fs::file_status& status) {
     using fs::perms;
     return (status.permissions() &
             (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
+// The mode the system gives a new file: read and write for everyone, less the umask.
+fs::perms NewFileMode() {
+    unsigned long mask = 0;
+    bool known = false;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; !known && std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+        known = true;
+    }
+    if (!known) {
+        // Reading the umask means setting it; files are only made on this thread.
+        mask = ::umask(0);
+        ::umask(mode_t(mask));
+    }
+    return fs::perms(0666 & ~mask);
 }
 
 // A descriptor closed when it goes out of scope.
@@ -239,6 +261,10 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     const fs::file_status existing = fs::status(target, ec);
     if (fs::exists(existing) && (!fs::is_regular_file(existing) || ReadOnly(existing)))
         return false;
+    // The target is written as a new file, so it takes the mode of one, not the source's; a
+    // file it replaces keeps its own, as writing over it in place would.
+    const fs::perms mode =
+        fs::exists(existing) ? existing.permissions() & fs::perms::all : NewFileMode();
 
     // Only files are copied: a device or a pipe could be read forever.
     if (!fs::is_regular_file(source, ec)) return false;
@@ -263,7 +289,7 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     ok = ok && total >= size;
     if (ok) {
         pf::FileSetTimes(out.fd, pf::FileWriteTime(in.fd));
-        fs::permissions(temporary, fs::status(source, ec).permissions() & fs::perms::all, ec);
+        fs::permissions(temporary, mode, ec);
         ok = !ec && pf::FileSync(out.fd);
     }
     if (ok) {

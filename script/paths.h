@@ -38,7 +38,8 @@ enum class FileOp { Delete = 0, Rename = 1, Copy = 2 };
 // failure. Wildcard operations end a search begun by FILEFIND.
 bool FileOperation(std::string source, std::string target, FileOp op);
 // Copies a file without ever losing data: written beside the target under another name, it
-// replaces the target only once complete. Refused onto itself and onto a read-only file.
+// replaces the target only once complete. Refused onto itself and onto a read-only file. The
+// copy keeps the source's time; its mode is that of a new file, or of the file it replaces.
 bool CopyOneFile(const std::string& source, const std::string& target);
 
 bool HasWildcards(std::string_view text);

@@ -2,6 +2,7 @@
 // attributes and the sandbox that keeps every one of them inside its folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -182,6 +183,31 @@ TEST_F(FilesTest, CopiesNeverLoseData) {
     }
     EXPECT_EQ(Get("a.bak"), "A");
     EXPECT_EQ(Get("locked.bak"), "locked"); // its copy is a new file
+}
+
+// A copy carries the data and the time, not the mode: a new target gets the mode new files
+// get, a replaced one keeps its own.
+TEST_F(FilesTest, CopiesTakeTheModeOfNewFilesOrOfTheFileTheyReplace) {
+    using fs::perms;
+    Put("ro.txt", "R");
+    Put("a.txt", "A");
+    Put("shared.txt", "old");
+    fs::permissions(At("ro.txt"), perms::owner_read);
+    const perms shared = perms::owner_read | perms::owner_write | perms::group_read |
+                         perms::group_write | perms::others_read;
+    fs::permissions(At("shared.txt"), shared);
+    const mode_t saved = ::umask(027);
+    Run("FILECOPY C1 'ro.txt' 'copy.txt'\nFILECOPY C2 'a.txt' 'copy.txt'\n"
+        "FILECOPY C3 'a.txt' 'shared.txt'\n");
+    ::umask(saved);
+    EXPECT_EQ(VarGet("C1"), "1");
+    EXPECT_EQ(VarGet("C2"), "1"); // the first copy was not made read-only
+    EXPECT_EQ(VarGet("C3"), "1");
+    EXPECT_EQ(Get("copy.txt"), "A");
+    EXPECT_EQ(fs::status(At("copy.txt")).permissions(),
+              perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(Get("shared.txt"), "A");
+    EXPECT_EQ(fs::status(At("shared.txt")).permissions(), shared);
 }
 
 TEST_F(FilesTest, DeleteAndRenameWorkOnFilesOnly) {
