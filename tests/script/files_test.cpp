@@ -376,11 +376,23 @@ TEST_F(FilesTest, SandboxHoldsForEveryFileCommand) {
         "ENVSET 'KORVANE_SANDBOX_PROBE' 'set'\nEXECUTE Q 'touch " +
         o +
         "/executed'\n"
-        "DIRREMOVE S '.'\nDIRCURRENT T\n");
+        "DIRREMOVE S '.'\nDIRCURRENT T\n"
+        "FILEAPPEND U '" +
+        o +
+        "/victim.txt'\nFILEAPPEND V 'link/appended.txt'\nFILEEXISTS W 'link/victim.txt'\n"
+        "FILESIZE X '" +
+        o + "/victim.txt'\nFILECDROM Y '" + o +
+        "'\nMCISENDSTRING Z 'record everything'\n"
+        "MCISENDSTRING MCI 'open " +
+        o + "/victim.txt alias v'\n");
     EXPECT_EQ(VarGet("B"), "1"); // nothing inside the sandbox matched
-    for (const char* var : {"A", "C", "D", "E", "F", "G", "H", "J", "K", "L", "N", "P", "Q", "S"})
+    for (const char* var : {"A", "C", "D", "E", "F", "G", "H", "J", "K", "L", "N", "P", "Q", "S",
+                            "U", "V", "W", "X", "Y"})
         EXPECT_EQ(VarGet(var), "0") << var;
     EXPECT_EQ(VarGet("I"), "");
+    // Multimedia commands do nothing, not even answer with an error.
+    EXPECT_EQ(VarGet("Z"), "");
+    EXPECT_EQ(VarGet("MCI"), "");
     EXPECT_EQ(VarGet("M"), "");
     EXPECT_EQ(VarGet("T"), ScriptFolder()); // DIRCHANGE '..' was refused
     EXPECT_EQ(std::getenv("KORVANE_SANDBOX_PROBE"), nullptr);
