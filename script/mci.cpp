@@ -258,6 +258,8 @@ std::string MciSendString(std::string_view command) {
         bool wait = false;
         std::string error;
         if (!Range(*d, w, 2, from, to, wait, error)) return error;
+        // Played backwards by nobody: refused rather than taken as an empty play.
+        if (from > to) return Error("the start lies after the end");
         if (!Play(*d, from, to)) return Error("the sound output refused the sound");
         if (wait) WaitForEnd(*d);
         return {};

@@ -177,7 +177,8 @@ TEST_F(SoundTest, UnsupportedCommandsAnswerWithAnErrorText) {
         "MCISENDSTRING E 'open missing.wav alias m'\nMCISENDSTRING F 'play nobody'\n"
         "MCISENDSTRING G 'open a.wav alias A'\nMCISENDSTRING H 'open a.wav type cdaudio'\n"
         "MCISENDSTRING I 'play a from 5000'\nMCISENDSTRING J ''\n"
-        "MCISENDSTRING K 'open pipe.wav alias p'\n");
+        "MCISENDSTRING K 'open pipe.wav alias p'\nMCISENDSTRING L 'play a from 2 to 1'\n"
+        "MCISENDSTRING M 'seek a to 2'\nMCISENDSTRING N 'play a to 1'\n");
     const struct {
         const char* var;
         const char* reply;
@@ -192,6 +193,9 @@ TEST_F(SoundTest, UnsupportedCommandsAnswerWithAnErrorText) {
         {"I", "Error: the position 5000 lies beyond the end"},
         {"J", "Error: the command string is empty"},
         {"K", "Error: cannot open \"pipe.wav\" as a wave file"}, // not waited on
+        {"L", "Error: the start lies after the end"},
+        {"M", ""},
+        {"N", "Error: the start lies after the end"}, // from where it stands
     };
     for (const auto& c : cases) EXPECT_EQ(VarGet(c.var), c.reply) << c.var;
     EXPECT_NE(VarGet("B"), "");
