@@ -118,6 +118,21 @@ TEST_F(SoundTest, ToneTakesItsTimeAndANegativeLengthNone) {
     EXPECT_EQ(ToNumber(VarGet("B")) - ToNumber(VarGet("A")), 300);
 }
 
+// Under the virtual clock a long tone sounds for its first minute; the rest of its time
+// passes in silence, so that skipping days of it costs no more than a minute of sound.
+TEST_F(SoundTest, ALongToneUnderTheVirtualClockSoundsForAMinute) {
+    const auto outcome = RunScript("SYSTEMTIMER A\nSOUND 1000 90000\nSYSTEMTIMER B\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_EQ(ToNumber(VarGet("B")) - ToNumber(VarGet("A")), 90000);
+    const std::vector<int16_t> heard = Heard();
+    const auto first = std::find_if(heard.begin(), heard.end(), [](int16_t s) { return s != 0; });
+    const auto loud = std::count_if(heard.begin(), heard.end(), [](int16_t s) { return s != 0; });
+    EXPECT_EQ(loud, 60 * std::ptrdiff_t(kRate));
+    // All of it at the start, in one piece.
+    ASSERT_NE(first, heard.end());
+    EXPECT_TRUE(std::all_of(first, first + loud, [](int16_t s) { return s != 0; }));
+}
+
 TEST_F(SoundTest, WaveFilePlaysToTheOutputSampleForSample) {
     std::vector<int16_t> samples(kRate / 5); // 200 ms
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t((i * 37) % 20000 - 10000);
