@@ -106,6 +106,9 @@ const std::string& ScriptCommandLine();
 const std::string& ProgramPath();
 // Waits until the millisecond timer reaches t (unsigned compare), servicing sound and messages.
 void WaitUntil(uint32_t t);
+// The same for a wait with nothing left to play: under the virtual clock time moves in long
+// steps, so that a wait of days costs little.
+void WaitUntilQuiet(uint32_t t);
 // Milliseconds of the system timer (the platform clock).
 uint32_t SystemTimer();
 // Bytes of memory the system can still give.

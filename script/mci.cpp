@@ -8,6 +8,7 @@
 
 #include "file_slots.h"
 #include "interpreter.h"
+#include "platform/files.h"
 #include "platform/sound_output.h"
 
 namespace korva::script {
@@ -152,9 +153,14 @@ std::string Open(const std::vector<std::string>& w) {
         return Error("no sound output is available");
 
     const std::string path = ResolveFileName(file.c_str(), false);
+    // Opened as the other files are, so that a pipe or a device is refused without waiting.
+    const int fd = path.empty() ? -1 : pf::FileOpenRead(path.c_str());
     SF_INFO info{};
-    SNDFILE* sound = path.empty() ? nullptr : sf_open(path.c_str(), SFM_READ, &info);
-    if (!sound) return Error("cannot open \"" + file + "\" as a wave file");
+    SNDFILE* sound = fd < 0 ? nullptr : sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    if (!sound) {
+        pf::FileClose(fd);
+        return Error("cannot open \"" + file + "\" as a wave file");
+    }
     auto d = std::make_unique<Device>();
     const bool fits = info.channels >= 1 && info.channels <= 2 && info.frames >= 0 &&
                       uint64_t(info.frames) * info.channels * 2 <= kMaxSampleBytes;
@@ -166,6 +172,7 @@ std::string Open(const std::vector<std::string>& w) {
         d->samples.resize(d->frames * d->channels);
     }
     sf_close(sound);
+    pf::FileClose(fd);
     if (!fits) return Error("\"" + file + "\" has more channels or data than can be played");
     d->channel = pf::WaveOpen({d->rate, uint8_t(d->channels), 16});
     if (d->channel == 0) return Error("the sound output cannot play \"" + file + "\"");
@@ -251,6 +258,8 @@ std::string MciSendString(std::string_view command) {
         bool wait = false;
         std::string error;
         if (!Range(*d, w, 2, from, to, wait, error)) return error;
+        // Played backwards by nobody: refused rather than taken as an empty play.
+        if (from > to) return Error("the start lies after the end");
         if (!Play(*d, from, to)) return Error("the sound output refused the sound");
         if (wait) WaitForEnd(*d);
         return {};

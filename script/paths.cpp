@@ -1,7 +1,11 @@
 #include "paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "file_slots.h"
@@ -71,6 +75,24 @@ bool ReadOnly(const fs::file_status& status) {
             (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
 }
 
+// The mode the system gives a new file: read and write for everyone, less the umask.
+fs::perms NewFileMode() {
+    unsigned long mask = 0;
+    bool known = false;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; !known && std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+        known = true;
+    }
+    if (!known) {
+        // Reading the umask means setting it; files are only made on this thread.
+        mask = ::umask(0);
+        ::umask(mode_t(mask));
+    }
+    return fs::perms(0666 & ~mask);
+}
+
 // A descriptor closed when it goes out of scope.
 struct Descriptor {
     int fd = -1;
@@ -119,9 +141,11 @@ bool FullPath(std::string& text) {
     if (IsDriveLetter(path)) {
         const char letter = path[0];
         path.erase(0, 2);
-        // "C:\x" starts at the drive's folder; "C:x" at the current folder, which is the
-        // drive's own current folder.
-        if (!path.empty() && path[0] == '/') {
+        // "C:\x" starts at the drive's folder and "C:x" at the current folder; "C:" alone
+        // names the drive itself (as FILECDROM and DRIVEAVAIL are asked), so its folder.
+        if (path.empty()) {
+            path = pf::DriveFolder(letter);
+        } else if (path[0] == '/') {
             const std::string folder = pf::DriveFolder(letter);
             if (folder != "/") path.insert(0, folder);
         }
@@ -186,10 +210,6 @@ bool PathPieces(std::string& path, int pieces) {
     const size_t dot = file.find_last_of('.');
     const std::string name = file.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
-    if (file.size() > kNameMax || ext.size() > kExtensionMax) {
-        path.clear();
-        return false;
-    }
     path.clear();
     if (pieces & PieceDir) path += dir;
     if (!folder && (pieces & PieceName)) path += name;
@@ -227,8 +247,7 @@ bool TargetName(const std::string& source, const std::string& pattern, std::stri
     // A lone dot was the old way of saying "no extension"; here it would be part of the name.
     if (ext == ".") ext.clear();
     const std::string file = name + ext;
-    if (file.empty() || file.size() > kNameMax || folder.size() + file.size() > kFullPathMax)
-        return false;
+    if (file.empty() || folder.size() + file.size() > kFullPathMax) return false;
     out = folder + file;
     return true;
 }
@@ -242,6 +261,10 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     const fs::file_status existing = fs::status(target, ec);
     if (fs::exists(existing) && (!fs::is_regular_file(existing) || ReadOnly(existing)))
         return false;
+    // The target is written as a new file, so it takes the mode of one, not the source's; a
+    // file it replaces keeps its own, as writing over it in place would.
+    const fs::perms mode =
+        fs::exists(existing) ? existing.permissions() & fs::perms::all : NewFileMode();
 
     // Only files are copied: a device or a pipe could be read forever.
     if (!fs::is_regular_file(source, ec)) return false;
@@ -266,7 +289,7 @@ bool CopyOneFile(const std::string& source, const std::string& target) {
     ok = ok && total >= size;
     if (ok) {
         pf::FileSetTimes(out.fd, pf::FileWriteTime(in.fd));
-        fs::permissions(temporary, fs::status(source, ec).permissions() & fs::perms::all, ec);
+        fs::permissions(temporary, mode, ec);
         ok = !ec && pf::FileSync(out.fd);
     }
     if (ok) {
@@ -360,7 +383,8 @@ bool FindFirst(std::string pattern, std::string& found) {
     FindClose();
     if (pattern.empty()) pattern = "*.*";
     std::string file = pattern;
-    PathPieces(file, PieceName | PieceExt);
+    // A pattern too long to hold finds nothing; only an empty name means a folder.
+    if (!PathPieces(file, PieceName | PieceExt)) return false;
     if (file.empty()) {
         AddBackslash(pattern);
         pattern += "*.*";
@@ -377,12 +401,15 @@ bool FindFirst(std::string pattern, std::string& found) {
 }
 
 bool FindNext(std::string& found) {
-    if (!find.active || find.next >= find.entries.size()) {
-        FindClose();
-        return false;
+    while (find.active && find.next < find.entries.size()) {
+        std::string name = find.folder + find.entries[find.next++].name;
+        // No file command could take a longer name back; the search goes on past it.
+        if (name.size() > kFullPathMax) continue;
+        found = std::move(name);
+        return true;
     }
-    found = find.folder + find.entries[find.next++].name;
-    return true;
+    FindClose();
+    return false;
 }
 
 void FindClose() {

@@ -38,6 +38,8 @@ constexpr const char* kClosingText =
     " KorvaScript runs Korvane presentation scripts: videos, pictures, text and sound.";
 // Virtual time moves in steps of this size, so that sound is serviced along the way.
 constexpr uint32_t kVirtualWaitStepMs = 20;
+// With nothing to service, virtual time moves in steps this long; messages are still pumped.
+constexpr uint32_t kQuietVirtualStepMs = 1000;
 // A real wait sleeps at most this long between sound services (a wave buffer holds a
 // quarter second); window messages wake it sooner.
 constexpr uint32_t kSoundServiceMs = 50;
@@ -129,7 +131,9 @@ uint32_t SystemTimer() {
     return platform::Milliseconds();
 }
 
-void WaitUntil(uint32_t t) {
+namespace {
+
+void Wait(uint32_t t, uint32_t virtualStepMs) {
     uint32_t now = SystemTimer();
     if (g.stepLimit != 0 && t > now && t - now > kLimitedWaitMs) t = now + kLimitedWaitMs;
     const bool virtualClock = platform::ClockIsVirtual();
@@ -137,7 +141,7 @@ void WaitUntil(uint32_t t) {
     while (now < t && platform::StopSignal() == 0) {
         KorvaSoundService();
         if (virtualClock)
-            platform::Sleep(std::min(t - now, kVirtualWaitStepMs));
+            platform::Sleep(std::min(t - now, virtualStepMs));
         else if (KorvaDisplayWindow())
             KorvaDisplayIdle(std::min(t - now, kSoundServiceMs));
         else
@@ -145,6 +149,16 @@ void WaitUntil(uint32_t t) {
         if (KorvaDisplayWindow()) KorvaDisplayPumpMessages();
         now = SystemTimer();
     }
+}
+
+} // namespace
+
+void WaitUntil(uint32_t t) {
+    Wait(t, kVirtualWaitStepMs);
+}
+
+void WaitUntilQuiet(uint32_t t) {
+    Wait(t, kQuietVirtualStepMs);
 }
 
 namespace {

@@ -10,15 +10,30 @@
 
 namespace korva::platform {
 
-int FileOpenRead(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+namespace {
+
+// Opens without waiting: a pipe would wait for its other end, and some devices for their
+// medium. Only a regular file is kept, and some character devices (a printer, /dev/null)
+// where `devices` allows writing to them; the descriptor then blocks as usual again.
+int OpenWithoutWaiting(const char* path, int flags, bool devices) {
+    const int fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool kept =
+        fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || (devices && S_ISCHR(st.st_mode)));
+    const int status = kept ? ::fcntl(fd, F_GETFL) : -1;
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;
     }
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+} // namespace
+
+int FileOpenRead(const char* path) {
+    const int fd = OpenWithoutWaiting(path, O_RDONLY, false);
+    if (fd >= 0) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return fd;
 }
 
@@ -53,17 +68,6 @@ void FileClose(int fd) {
 
 namespace {
 
-int OpenRegular(const char* path, int flags) {
-    int fd = ::open(path, flags | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr int64_t kEpochDifference = 11644473600;
 constexpr int64_t kTicksPerSecond = 10000000;
@@ -71,11 +75,12 @@ constexpr int64_t kTicksPerSecond = 10000000;
 } // namespace
 
 int FileOpenReadWrite(const char* path) {
-    return OpenRegular(path, O_RDWR);
+    return OpenWithoutWaiting(path, O_RDWR, false);
 }
 
 int FileCreate(const char* path) {
-    return OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC);
+    // A pipe is never emptied nor written: nothing may be reading it.
+    return OpenWithoutWaiting(path, O_RDWR | O_CREAT | O_TRUNC, true);
 }
 
 size_t FileWrite(int fd, const void* source, size_t n) {
@@ -141,7 +146,8 @@ std::string FileProblem(const char* path) {
     struct stat st {};
     if (::stat(path, &st) != 0) return errno == ENOENT ? "no such file" : std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "is a folder";
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (!S_ISREG(st.st_mode)) return "is not a regular file";
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
     if (S_ISREG(st.st_mode) && st.st_size == 0) return "is empty";

@@ -78,7 +78,9 @@ std::string ResolveScriptPath(std::string_view name, bool creating) {
     if (drive) {
         const char letter = path[0];
         path.erase(0, 2);
-        if (!path.empty() && path[0] == '/') {
+        if (path.empty()) {
+            path = DriveFolder(letter); // the letter alone: the drive's folder
+        } else if (path[0] == '/') {
             const std::string folder = DriveFolder(letter);
             path.insert(0, folder == "/" ? "" : folder);
         }

@@ -55,12 +55,16 @@ int OpenPrintFile() {
     for (int n = 1; n < 1000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "lpt1-%03d.txt", n);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(name, ec))) continue;
-        const int slot = FileSlotOpen(name, SlotCreate);
+        // Opening matches an existing name without regard to case and would empty that file:
+        // a name taken in any case is passed over.
+        if (!ResolveFileName(name, false).empty()) continue;
+        const std::string path = ResolveFileName(name, true);
+        if (path.empty()) return kNoSlot;
+        const int slot = FileSlotOpen(path.c_str(), SlotCreate);
         if (slot != kNoSlot) {
+            std::error_code ec;
             std::fprintf(stderr, "korvascript: no printer command; printing to %s\n",
-                         (fs::current_path(ec) / name).c_str());
+                         fs::absolute(path, ec).c_str());
         }
         return slot;
     }

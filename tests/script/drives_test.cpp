@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -67,6 +69,27 @@ TEST(Drives, KindsFromTheMountedFileSystem) {
     EXPECT_EQ(VarGet("R"), here == DriveKind::Remote ? "1" : "0");
     EXPECT_EQ(VarGet("M"), here == DriveKind::Removable ? "1" : "0");
     EXPECT_EQ(platform::DriveKindOf("/proc/self"), DriveKind::Fixed); // not a disk, not remote
+}
+
+// "D:" alone is the folder the settings give the drive, not the current folder.
+TEST(Drives, ABareDriveLetterAnswersForItsFolder) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = config ? config : "";
+    ::setenv("XDG_CONFIG_HOME", ScriptFolder().c_str(), 1);
+    test::WriteText(ScriptFolder() + "/korvane.ini", "[Drives]\nD=/proc\n");
+    const auto outcome = RunScript("FILEFULLPATH F 'D:'\nDRIVESIZE S 'D:'\nDRIVEAVAIL A 'd:'\n"
+                                   "DIREXISTS E 'D:'\n");
+    std::remove((ScriptFolder() + "/korvane.ini").c_str());
+    if (config)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_EQ(VarGet("F"), "/proc");
+    // The process file system holds no blocks, unlike the one the script runs in.
+    EXPECT_EQ(VarGet("S"), "0");
+    EXPECT_EQ(VarGet("A"), "0");
+    EXPECT_EQ(VarGet("E"), "1");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // attributes and the sandbox that keeps every one of them inside its folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -184,6 +185,31 @@ TEST_F(FilesTest, CopiesNeverLoseData) {
     EXPECT_EQ(Get("locked.bak"), "locked"); // its copy is a new file
 }
 
+// A copy carries the data and the time, not the mode: a new target gets the mode new files
+// get, a replaced one keeps its own.
+TEST_F(FilesTest, CopiesTakeTheModeOfNewFilesOrOfTheFileTheyReplace) {
+    using fs::perms;
+    Put("ro.txt", "R");
+    Put("a.txt", "A");
+    Put("shared.txt", "old");
+    fs::permissions(At("ro.txt"), perms::owner_read);
+    const perms shared = perms::owner_read | perms::owner_write | perms::group_read |
+                         perms::group_write | perms::others_read;
+    fs::permissions(At("shared.txt"), shared);
+    const mode_t saved = ::umask(027);
+    Run("FILECOPY C1 'ro.txt' 'copy.txt'\nFILECOPY C2 'a.txt' 'copy.txt'\n"
+        "FILECOPY C3 'a.txt' 'shared.txt'\n");
+    ::umask(saved);
+    EXPECT_EQ(VarGet("C1"), "1");
+    EXPECT_EQ(VarGet("C2"), "1"); // the first copy was not made read-only
+    EXPECT_EQ(VarGet("C3"), "1");
+    EXPECT_EQ(Get("copy.txt"), "A");
+    EXPECT_EQ(fs::status(At("copy.txt")).permissions(),
+              perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(Get("shared.txt"), "A");
+    EXPECT_EQ(fs::status(At("shared.txt")).permissions(), shared);
+}
+
 TEST_F(FilesTest, DeleteAndRenameWorkOnFilesOnly) {
     Put("one.txt", "1");
     Put("two.txt", "2");
@@ -239,6 +265,64 @@ TEST_F(FilesTest, FindListsEntriesWithSubfoldersAndDots) {
     EXPECT_EQ(VarGet("C2"), ""); // a wildcard copy ends the search
 }
 
+// Names longer than the old fixed name and extension buffers are found, copied, renamed and
+// deleted like any other; only a result longer than a full path may be is left out.
+TEST_F(FilesTest, LongNamesWorkWhereTheFullPathHoldsThem) {
+    const std::string longName = std::string(130, 'n') + ".txt";
+    // Longer than a full path once the folder is in front of it (a file system takes 255).
+    const std::string tooLong = std::string(250 - 4, 'z') + ".txt";
+    Put("notes.markdown", "md");
+    Put(longName, "long");
+    Put(tooLong, "z");
+    fs::create_directory(At("Sub"));
+    Run("FILEEXISTS E 'notes.markdown'\nFILEFIND F 'notes.markdown'\nFILEFIND G 'NOTES.*'\n"
+        "FILEFIND H '" +
+        longName + "'\nFILEFIND Z '" + tooLong +
+        "'\nFILEFIND ALL '*.*'\nFILEFINDNEXT A2\nFILEFINDNEXT A3\nFILEFINDNEXT A4\n"
+        "FILEFINDNEXT A5\nFILEFINDNEXT A6\nFILEFINDNEXT A7\n"
+        "FILEPIECES P 0 0 1 1 'notes.markdown'\n"
+        "FILECOPY C 'n*.*' 'Sub'\nFILERENAME R 'sub\\*.markdown' 'sub\\*.md'\n"
+        "FILEDELETE D 'sub\\n*.txt'\n");
+    EXPECT_EQ(VarGet("E"), "1");
+    EXPECT_EQ(VarGet("F"), Full("notes.markdown"));
+    EXPECT_EQ(VarGet("G"), Full("notes.markdown"));
+    EXPECT_EQ(VarGet("H"), Full(longName));
+    EXPECT_EQ(VarGet("Z"), ""); // too long to hold: no search at all, and no folder search
+    // Every entry but the one too long for a full path.
+    EXPECT_EQ(VarGet("ALL"), Full("."));
+    EXPECT_EQ(VarGet("A2"), Full(".."));
+    EXPECT_EQ(VarGet("A3"), Full("Sub"));
+    EXPECT_EQ(VarGet("A4"), Full(longName));
+    EXPECT_EQ(VarGet("A5"), Full("notes.markdown"));
+    EXPECT_EQ(VarGet("A6"), Full("test.ss"));
+    EXPECT_EQ(VarGet("A7"), "");
+    EXPECT_EQ(VarGet("P"), "notes.markdown");
+    EXPECT_EQ(VarGet("C"), "1");
+    EXPECT_EQ(VarGet("R"), "1");
+    EXPECT_EQ(Get("Sub/notes.md"), "md");
+    EXPECT_EQ(VarGet("D"), "1");
+    EXPECT_FALSE(fs::exists(At("Sub/" + longName)));
+    EXPECT_TRUE(fs::exists(At(longName)));
+}
+
+// A pipe or a device is no file: the commands answer at once, as for a file that cannot be
+// opened. Writing may still go to a character device (a printer, /dev/null).
+TEST_F(FilesTest, PipesAndDevicesAreNeverWaitedOn) {
+    const test::WatchedPipe pipe(At("pipe"));
+    ASSERT_TRUE(pipe.Made());
+    Put("mine.txt", "m");
+    Run("FILEEXISTS E 'pipe'\nFILEOPEN O 'PIPE'\nFILEAPPEND A 'pipe'\nFILECREATE C 'pipe'\n"
+        "FILESIZE S 'pipe'\nFILECOPY K 'pipe' 'copy.txt'\nFILECOPY T 'mine.txt' 'pipe'\n"
+        "FILEEXISTS N '/dev/null'\nFILEOPEN Z '/dev/zero'\n"
+        "FILECREATE W '/dev/null'\nVARSET HW W\nFILEWRITE W 'gone'\nFILECLOSE W\n");
+    for (const char* var : {"E", "O", "A", "C", "S", "K", "T", "N", "Z"})
+        EXPECT_EQ(VarGet(var), "0") << var;
+    EXPECT_EQ(VarGet("HW"), "5000");
+    EXPECT_FALSE(pipe.Waited());
+    EXPECT_TRUE(fs::is_fifo(At("pipe")));
+    EXPECT_FALSE(fs::exists(At("copy.txt")));
+}
+
 TEST_F(FilesTest, AttributesOverPosixModes) {
     Put("plain.txt", "");
     Put(".hidden", "");
@@ -292,11 +376,23 @@ TEST_F(FilesTest, SandboxHoldsForEveryFileCommand) {
         "ENVSET 'KORVANE_SANDBOX_PROBE' 'set'\nEXECUTE Q 'touch " +
         o +
         "/executed'\n"
-        "DIRREMOVE S '.'\nDIRCURRENT T\n");
+        "DIRREMOVE S '.'\nDIRCURRENT T\n"
+        "FILEAPPEND U '" +
+        o +
+        "/victim.txt'\nFILEAPPEND V 'link/appended.txt'\nFILEEXISTS W 'link/victim.txt'\n"
+        "FILESIZE X '" +
+        o + "/victim.txt'\nFILECDROM Y '" + o +
+        "'\nMCISENDSTRING Z 'record everything'\n"
+        "MCISENDSTRING MCI 'open " +
+        o + "/victim.txt alias v'\n");
     EXPECT_EQ(VarGet("B"), "1"); // nothing inside the sandbox matched
-    for (const char* var : {"A", "C", "D", "E", "F", "G", "H", "J", "K", "L", "N", "P", "Q", "S"})
+    for (const char* var : {"A", "C", "D", "E", "F", "G", "H", "J", "K", "L", "N", "P", "Q", "S",
+                            "U", "V", "W", "X", "Y"})
         EXPECT_EQ(VarGet(var), "0") << var;
     EXPECT_EQ(VarGet("I"), "");
+    // Multimedia commands do nothing, not even answer with an error.
+    EXPECT_EQ(VarGet("Z"), "");
+    EXPECT_EQ(VarGet("MCI"), "");
     EXPECT_EQ(VarGet("M"), "");
     EXPECT_EQ(VarGet("T"), ScriptFolder()); // DIRCHANGE '..' was refused
     EXPECT_EQ(std::getenv("KORVANE_SANDBOX_PROBE"), nullptr);

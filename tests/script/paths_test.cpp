@@ -87,6 +87,18 @@ TEST_F(PathsTest, DriveLettersMapToTheFoldersOfTheSettings) {
     const int slot = FileSlotOpen("D:\\sub\\f.txt", SlotRead);
     EXPECT_NE(slot, kNoSlot);
     FileSlotClose(slot);
+    // The letter alone is the drive's current folder, which is its folder here.
+    for (const char* bare : {"d:", "D:"}) {
+        path = bare;
+        EXPECT_TRUE(FullPath(path)) << bare;
+        EXPECT_EQ(path, Root() + "/Data") << bare;
+    }
+    path = "G:";
+    EXPECT_TRUE(FullPath(path));
+    EXPECT_EQ(path, "/");
+    path = "D:";
+    EXPECT_TRUE(DirCheck(path, false));
+    EXPECT_EQ(fs::current_path(), root_);
     path = "E:\\usr"; // a relative setting is ignored: the root stands in
     EXPECT_TRUE(FullPath(path));
     EXPECT_EQ(path, "/usr");
@@ -116,9 +128,14 @@ TEST_F(PathsTest, PathPiecesRebuildsTheChosenPieces) {
         {"data", PieceDir | PieceName, Root() + "/Data/", true},
         {"Data\\B.TXT", PieceDir, Root() + "/Data/", true},
         {"  ", PieceDir, "", true},
-        {std::string(128, 'n') + ".t", PieceName, "", false},    // name too long
-        {"x.markdown", PieceName | PieceExt, "", false},         // extension too long
-        {"x." + std::string(6, 'e'), PieceExt, ".eeeeee", true}, // 7 with the dot
+        {"x." + std::string(6, 'e'), PieceExt, ".eeeeee", true},
+        // Names and extensions longer than the old buffers are held whole.
+        {"D:\\A\\" + std::string(128, 'n') + ".t", PieceName, std::string(128, 'n'), true},
+        {"x.markdown", PieceName | PieceExt, "x.markdown", true},
+        {"D:\\A\\x.markdown", PieceExt, ".markdown", true},
+        // Only a full path longer than the routines hold is refused, and not taken for a folder.
+        {"/" + std::string(255, 'n'), PieceName, "", false},
+        {"/" + std::string(255, 'n'), PieceDir, "", false},
     };
     for (const auto& c : cases) {
         std::string path = c.path;
@@ -173,7 +190,10 @@ TEST_F(PathsTest, TargetNamesFollowThePattern) {
         EXPECT_EQ(out, c.out) << c.source << " " << c.pattern;
     }
     std::string out;
-    EXPECT_FALSE(TargetName("a.txt", "*.toolong8", out));
+    EXPECT_TRUE(TargetName("a.txt", "*.markdown", out));
+    EXPECT_EQ(out, Root() + "/a.markdown");
+    // A target longer than a full path is refused rather than cut.
+    EXPECT_FALSE(TargetName("a.txt", std::string(255 - Root().size(), 'n') + ".*", out));
 }
 
 TEST_F(PathsTest, CopyThatFailsHalfWayLeavesTheTargetAsItWas) {

@@ -106,6 +106,20 @@ TEST_F(PrintingTest, WithoutAPrinterJobsGoToNumberedFiles) {
     }
 }
 
+// Opening matches names without regard to case, so a name taken in any case is passed over.
+TEST_F(PrintingTest, TheFallbackFileNeverReplacesAnExistingOne) {
+    Settings("Command =");
+    std::ofstream(fs::path(ScriptFolder()) / "LPT1-001.TXT") << "keep";
+    testing::internal::CaptureStderr();
+    Call(Cmd_PRINTBEGIN);
+    PrintDeviceWrite("job");
+    Call(Cmd_PRINTEND);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Get("LPT1-001.TXT"), "keep");
+    EXPECT_EQ(Get("lpt1-002.txt"), "job");
+    EXPECT_NE(said.find(ScriptFolder() + "/lpt1-002.txt\n"), std::string::npos) << said;
+}
+
 TEST_F(PrintingTest, ADeviceClosedByItsHandleTakesNoMoreText) {
     Call(Cmd_PRINTBEGIN, "'job.txt'");
     FileSlotClose(0); // FILECLOSE 5000 from the script

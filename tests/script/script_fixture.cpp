@@ -1,7 +1,10 @@
 #include "script_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +89,27 @@ ScriptOutcome RunScript(std::string_view text, std::string_view args, bool trace
         line += args;
     }
     return RunLine(line, trace, options);
+}
+
+WatchedPipe::WatchedPipe(std::filesystem::path path) : path_(std::move(path)) {
+    made_ = ::mkfifo(path_.c_str(), 0644) == 0;
+    if (!made_) return;
+    waker_ = std::thread([this] {
+        using namespace std::chrono_literals;
+        for (int waited = 0; waited < 250 && !stop_; ++waited) std::this_thread::sleep_for(20ms);
+        // Opening both ends at once completes any open waiting for the other one.
+        while (!stop_) {
+            waking_ = true;
+            const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+}
+
+WatchedPipe::~WatchedPipe() {
+    stop_ = true;
+    if (waker_.joinable()) waker_.join();
 }
 
 ScriptOutcome RunWithInput(const std::string& script, const std::string& input, RunOptions options,

@@ -1,12 +1,14 @@
 // Runs script texts headless with a virtual clock and shows what came of them.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/headless/screen.h"
 #include "script/program.h"
@@ -57,6 +59,25 @@ ScriptOutcome RunLine(std::string_view commandLine, bool trace = false, RunOptio
 void WriteScriptFile(std::string_view name, std::string_view text);
 // The folder scripts run in.
 const std::string& ScriptFolder();
+
+// A named pipe that nothing has open. While the watch lives, an open that waits on the pipe
+// for its other end is woken after some seconds, and Waited() tells that the time ran out: a
+// command that would wait for ever fails its test instead of hanging it.
+class WatchedPipe {
+  public:
+    explicit WatchedPipe(std::filesystem::path path);
+    ~WatchedPipe();
+    WatchedPipe(const WatchedPipe&) = delete;
+    WatchedPipe& operator=(const WatchedPipe&) = delete;
+    bool Made() const { return made_; }
+    bool Waited() const { return waking_; }
+
+  private:
+    std::filesystem::path path_;
+    bool made_ = false;
+    std::atomic<bool> stop_{false}, waking_{false};
+    std::thread waker_;
+};
 
 // The location lines that end a fatal report made at `line` of `file`.
 inline std::string At(int line, std::string_view file = "test.ss") {

@@ -118,6 +118,21 @@ TEST_F(SoundTest, ToneTakesItsTimeAndANegativeLengthNone) {
     EXPECT_EQ(ToNumber(VarGet("B")) - ToNumber(VarGet("A")), 300);
 }
 
+// Under the virtual clock a long tone sounds for its first minute; the rest of its time
+// passes in silence, so that skipping days of it costs no more than a minute of sound.
+TEST_F(SoundTest, ALongToneUnderTheVirtualClockSoundsForAMinute) {
+    const auto outcome = RunScript("SYSTEMTIMER A\nSOUND 1000 90000\nSYSTEMTIMER B\n");
+    ASSERT_EQ(outcome.status, 0) << outcome.report;
+    EXPECT_EQ(ToNumber(VarGet("B")) - ToNumber(VarGet("A")), 90000);
+    const std::vector<int16_t> heard = Heard();
+    const auto first = std::find_if(heard.begin(), heard.end(), [](int16_t s) { return s != 0; });
+    const auto loud = std::count_if(heard.begin(), heard.end(), [](int16_t s) { return s != 0; });
+    EXPECT_EQ(loud, 60 * std::ptrdiff_t(kRate));
+    // All of it at the start, in one piece.
+    ASSERT_NE(first, heard.end());
+    EXPECT_TRUE(std::all_of(first, first + loud, [](int16_t s) { return s != 0; }));
+}
+
 TEST_F(SoundTest, WaveFilePlaysToTheOutputSampleForSample) {
     std::vector<int16_t> samples(kRate / 5); // 200 ms
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t((i * 37) % 20000 - 10000);
@@ -170,11 +185,15 @@ TEST_F(SoundTest, PauseResumeAndPositions) {
 
 TEST_F(SoundTest, UnsupportedCommandsAnswerWithAnErrorText) {
     WriteWav("a.wav", std::vector<int16_t>(100, 1), kRate);
+    const test::WatchedPipe pipe(fs::path(ScriptFolder()) / "pipe.wav");
+    ASSERT_TRUE(pipe.Made());
     Run("MCISENDSTRING A 'record a'\nMCISENDSTRING B 'open a.wav alias a'\n"
         "MCISENDSTRING C 'status a volume'\nMCISENDSTRING D 'set a time format frames'\n"
         "MCISENDSTRING E 'open missing.wav alias m'\nMCISENDSTRING F 'play nobody'\n"
         "MCISENDSTRING G 'open a.wav alias A'\nMCISENDSTRING H 'open a.wav type cdaudio'\n"
-        "MCISENDSTRING I 'play a from 5000'\nMCISENDSTRING J ''\n");
+        "MCISENDSTRING I 'play a from 5000'\nMCISENDSTRING J ''\n"
+        "MCISENDSTRING K 'open pipe.wav alias p'\nMCISENDSTRING L 'play a from 2 to 1'\n"
+        "MCISENDSTRING M 'seek a to 2'\nMCISENDSTRING N 'play a to 1'\n");
     const struct {
         const char* var;
         const char* reply;
@@ -188,9 +207,14 @@ TEST_F(SoundTest, UnsupportedCommandsAnswerWithAnErrorText) {
         {"H", "Error: only the device type waveaudio is supported"},
         {"I", "Error: the position 5000 lies beyond the end"},
         {"J", "Error: the command string is empty"},
+        {"K", "Error: cannot open \"pipe.wav\" as a wave file"}, // not waited on
+        {"L", "Error: the start lies after the end"},
+        {"M", ""},
+        {"N", "Error: the start lies after the end"}, // from where it stands
     };
     for (const auto& c : cases) EXPECT_EQ(VarGet(c.var), c.reply) << c.var;
     EXPECT_NE(VarGet("B"), "");
+    EXPECT_FALSE(pipe.Waited());
 }
 
 } // namespace
