@@ -210,6 +210,10 @@ bool PathPieces(std::string& path, int pieces) {
     const size_t dot = file.find_last_of('.');
     const std::string name = file.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+    if (file.size() > kNameMax || ext.size() > kExtensionMax) {
+        path.clear();
+        return false;
+    }
     path.clear();
     if (pieces & PieceDir) path += dir;
     if (!folder && (pieces & PieceName)) path += name;
@@ -247,7 +251,8 @@ bool TargetName(const std::string& source, const std::string& pattern, std::stri
     // A lone dot was the old way of saying "no extension"; here it would be part of the name.
     if (ext == ".") ext.clear();
     const std::string file = name + ext;
-    if (file.empty() || folder.size() + file.size() > kFullPathMax) return false;
+    if (file.empty() || file.size() > kNameMax || folder.size() + file.size() > kFullPathMax)
+        return false;
     out = folder + file;
     return true;
 }
@@ -402,9 +407,13 @@ bool FindFirst(std::string pattern, std::string& found) {
 
 bool FindNext(std::string& found) {
     while (find.active && find.next < find.entries.size()) {
-        std::string name = find.folder + find.entries[find.next++].name;
-        // No file command could take a longer name back; the search goes on past it.
-        if (name.size() > kFullPathMax) continue;
+        const std::string& entry = find.entries[find.next++].name;
+        const size_t dot = entry.find_last_of('.');
+        const size_t ext = dot == std::string::npos ? 0 : entry.size() - dot;
+        std::string name = find.folder + entry;
+        // A name longer than the routines hold is refused, as everywhere; the search goes
+        // on past it.
+        if (entry.size() > kNameMax || ext > kExtensionMax || name.size() > kFullPathMax) continue;
         found = std::move(name);
         return true;
     }

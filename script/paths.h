@@ -9,9 +9,10 @@
 
 namespace korva::script {
 
-// The longest full path the routines hold: a longer one is refused rather than cut into
-// another name. Names and extensions are held whole within it, however long.
-constexpr size_t kFullPathMax = 255;
+// What the routines hold: longer results are refused rather than cut into another name.
+constexpr size_t kNameMax = 127;     // a file name with its extension
+constexpr size_t kFullPathMax = 255; // a full path
+constexpr size_t kExtensionMax = 7;  // an extension with its dot
 
 // The text as a full path: absolute, "." and ".." taken out, a trailing "/" kept. False (the
 // text unchanged) when it is empty, the current folder is unknown or the result is too long.
@@ -25,8 +26,8 @@ bool DirCheck(std::string& path, bool change);
 enum PathPiece { PieceDrive = 1, PieceDir = 2, PieceName = 4, PieceExt = 8 };
 // Rebuilds the path from the pieces asked for (a PathPiece mask) of its full form. Linux paths
 // have no drive, so that piece is always empty; name and extension are never taken for an
-// existing folder. False (and the path emptied) when its full form is longer than a full path:
-// an empty result is then no folder.
+// existing folder. False (and the path emptied) when a piece is longer than it may be: an
+// empty result is then no folder.
 bool PathPieces(std::string& path, int pieces);
 // Merges the source into the wildcards of the pattern, in place on the pattern.
 void WildcardMerge(std::string_view source, std::string& pattern);
@@ -56,7 +57,7 @@ struct FolderEntry {
 std::vector<FolderEntry> MatchingEntries(const std::string& folder, std::string_view pattern);
 
 // FILEFIND and FILEFINDNEXT: the next full name, or false when the search is over. Entries
-// whose full name would be longer than a full path are passed over.
+// whose name, extension or full name is longer than the routines hold are passed over.
 bool FindFirst(std::string pattern, std::string& found);
 bool FindNext(std::string& found);
 void FindClose();

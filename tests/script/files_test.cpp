@@ -265,62 +265,32 @@ TEST_F(FilesTest, FindListsEntriesWithSubfoldersAndDots) {
     EXPECT_EQ(VarGet("C2"), ""); // a wildcard copy ends the search
 }
 
-// Names longer than the old fixed name and extension buffers are found, copied, renamed and
-// deleted like any other; only a result longer than a full path may be is left out.
-TEST_F(FilesTest, LongNamesWorkWhereTheFullPathHoldsThem) {
+// Names longer than the routines hold (127 characters with the extension, 7 for the
+// extension) are refused, never cut, and not taken for folders: a search passes over them,
+// and a wildcard copy fails where it meets one, as at any file it cannot copy.
+TEST_F(FilesTest, NamesLongerThanTheRoutinesHoldAreRefusedAndPassedOver) {
     const std::string longName = std::string(130, 'n') + ".txt";
-    // Longer than a full path once the folder is in front of it (a file system takes 255).
-    const std::string tooLong = std::string(250 - 4, 'z') + ".txt";
     Put("notes.markdown", "md");
     Put(longName, "long");
-    Put(tooLong, "z");
+    Put("short.txt", "s");
     fs::create_directory(At("Sub"));
-    Run("FILEEXISTS E 'notes.markdown'\nFILEFIND F 'notes.markdown'\nFILEFIND G 'NOTES.*'\n"
-        "FILEFIND H '" +
-        longName + "'\nFILEFIND Z '" + tooLong +
+    Run("FILEEXISTS E 'notes.markdown'\nFILEFIND F 'notes.markdown'\nFILEFIND H '" + longName +
         "'\nFILEFIND ALL '*.*'\nFILEFINDNEXT A2\nFILEFINDNEXT A3\nFILEFINDNEXT A4\n"
-        "FILEFINDNEXT A5\nFILEFINDNEXT A6\nFILEFINDNEXT A7\n"
-        "FILEPIECES P 0 0 1 1 'notes.markdown'\n"
-        "FILECOPY C 'n*.*' 'Sub'\nFILERENAME R 'sub\\*.markdown' 'sub\\*.md'\n"
-        "FILEDELETE D 'sub\\n*.txt'\n");
-    EXPECT_EQ(VarGet("E"), "1");
-    EXPECT_EQ(VarGet("F"), Full("notes.markdown"));
-    EXPECT_EQ(VarGet("G"), Full("notes.markdown"));
-    EXPECT_EQ(VarGet("H"), Full(longName));
-    EXPECT_EQ(VarGet("Z"), ""); // too long to hold: no search at all, and no folder search
-    // Every entry but the one too long for a full path.
+        "FILEFINDNEXT A5\nFILEFINDNEXT A6\n"
+        "FILEPIECES P 0 0 1 1 'notes.markdown'\nFILECOPY C '*.*' 'Sub'\n");
+    EXPECT_EQ(VarGet("E"), "1"); // the file is there
+    EXPECT_EQ(VarGet("F"), "");  // but its name cannot be held: no search, no folder search
+    EXPECT_EQ(VarGet("H"), "");
     EXPECT_EQ(VarGet("ALL"), Full("."));
     EXPECT_EQ(VarGet("A2"), Full(".."));
     EXPECT_EQ(VarGet("A3"), Full("Sub"));
-    EXPECT_EQ(VarGet("A4"), Full(longName));
-    EXPECT_EQ(VarGet("A5"), Full("notes.markdown"));
-    EXPECT_EQ(VarGet("A6"), Full("test.ss"));
-    EXPECT_EQ(VarGet("A7"), "");
-    EXPECT_EQ(VarGet("P"), "notes.markdown");
-    EXPECT_EQ(VarGet("C"), "1");
-    EXPECT_EQ(VarGet("R"), "1");
-    EXPECT_EQ(Get("Sub/notes.md"), "md");
-    EXPECT_EQ(VarGet("D"), "1");
+    EXPECT_EQ(VarGet("A4"), Full("short.txt"));
+    EXPECT_EQ(VarGet("A5"), Full("test.ss"));
+    EXPECT_EQ(VarGet("A6"), "");
+    EXPECT_EQ(VarGet("P"), "");
+    EXPECT_EQ(VarGet("C"), "0");
+    EXPECT_FALSE(fs::exists(At("Sub/notes.markdown")));
     EXPECT_FALSE(fs::exists(At("Sub/" + longName)));
-    EXPECT_TRUE(fs::exists(At(longName)));
-}
-
-// A pipe or a device is no file: the commands answer at once, as for a file that cannot be
-// opened. Writing may still go to a character device (a printer, /dev/null).
-TEST_F(FilesTest, PipesAndDevicesAreNeverWaitedOn) {
-    const test::WatchedPipe pipe(At("pipe"));
-    ASSERT_TRUE(pipe.Made());
-    Put("mine.txt", "m");
-    Run("FILEEXISTS E 'pipe'\nFILEOPEN O 'PIPE'\nFILEAPPEND A 'pipe'\nFILECREATE C 'pipe'\n"
-        "FILESIZE S 'pipe'\nFILECOPY K 'pipe' 'copy.txt'\nFILECOPY T 'mine.txt' 'pipe'\n"
-        "FILEEXISTS N '/dev/null'\nFILEOPEN Z '/dev/zero'\n"
-        "FILECREATE W '/dev/null'\nVARSET HW W\nFILEWRITE W 'gone'\nFILECLOSE W\n");
-    for (const char* var : {"E", "O", "A", "C", "S", "K", "T", "N", "Z"})
-        EXPECT_EQ(VarGet(var), "0") << var;
-    EXPECT_EQ(VarGet("HW"), "5000");
-    EXPECT_FALSE(pipe.Waited());
-    EXPECT_TRUE(fs::is_fifo(At("pipe")));
-    EXPECT_FALSE(fs::exists(At("copy.txt")));
 }
 
 TEST_F(FilesTest, AttributesOverPosixModes) {

@@ -128,12 +128,10 @@ TEST_F(PathsTest, PathPiecesRebuildsTheChosenPieces) {
         {"data", PieceDir | PieceName, Root() + "/Data/", true},
         {"Data\\B.TXT", PieceDir, Root() + "/Data/", true},
         {"  ", PieceDir, "", true},
-        {"x." + std::string(6, 'e'), PieceExt, ".eeeeee", true},
-        // Names and extensions longer than the old buffers are held whole.
-        {"D:\\A\\" + std::string(128, 'n') + ".t", PieceName, std::string(128, 'n'), true},
-        {"x.markdown", PieceName | PieceExt, "x.markdown", true},
-        {"D:\\A\\x.markdown", PieceExt, ".markdown", true},
-        // Only a full path longer than the routines hold is refused, and not taken for a folder.
+        {"x." + std::string(6, 'e'), PieceExt, ".eeeeee", true}, // 7 with the dot
+        // Longer than the routines hold: refused, never cut, and not taken for a folder.
+        {std::string(128, 'n') + ".t", PieceName, "", false}, // name too long
+        {"x.markdown", PieceName | PieceExt, "", false},      // extension too long
         {"/" + std::string(255, 'n'), PieceName, "", false},
         {"/" + std::string(255, 'n'), PieceDir, "", false},
     };
@@ -190,8 +188,7 @@ TEST_F(PathsTest, TargetNamesFollowThePattern) {
         EXPECT_EQ(out, c.out) << c.source << " " << c.pattern;
     }
     std::string out;
-    EXPECT_TRUE(TargetName("a.txt", "*.markdown", out));
-    EXPECT_EQ(out, Root() + "/a.markdown");
+    EXPECT_FALSE(TargetName("a.txt", "*.toolong8", out));
     // A target longer than a full path is refused rather than cut.
     EXPECT_FALSE(TargetName("a.txt", std::string(255 - Root().size(), 'n') + ".*", out));
 }
