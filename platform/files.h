@@ -7,7 +7,8 @@
 
 namespace korva::platform {
 
-// Opens an existing file for reading; -1 on failure.
+// Opens an existing regular file for reading, never waiting (a pipe is refused); -1 on
+// failure.
 int FileOpenRead(const char* path);
 // Reads until n bytes came or the file ended; returns the bytes read (0 on error).
 size_t FileRead(int fd, void* destination, size_t n);
@@ -18,9 +19,11 @@ int64_t FileSeek(int fd, int64_t offset, SeekFrom from);
 int64_t FileSize(int fd);
 void FileClose(int fd);
 
-// Opens an existing file for reading and writing; -1 on failure.
+// Opens an existing regular file for reading and writing; -1 on failure.
 int FileOpenReadWrite(const char* path);
-// Creates a file, or empties an existing one, for reading and writing; -1 on failure.
+// Creates a file, or empties an existing one, for reading and writing; a character device
+// (a printer, /dev/null) is opened too, a pipe, socket or block device refused; -1 on
+// failure.
 int FileCreate(const char* path);
 // Writes until n bytes went out or an error stopped it; returns the bytes written.
 size_t FileWrite(int fd, const void* source, size_t n);
@@ -41,8 +44,9 @@ bool FileSync(int fd);
 // both name the same file, as a change of case does): false when nothing was moved.
 bool FileMoveNoReplace(const char* from, const char* to);
 
-// Why a file cannot be read as a video's bytes: "no such file", "is a folder", "is empty",
-// the system's reason; empty when it is a readable file with something in it.
+// Why a file cannot be read as a video's bytes: "no such file", "is a folder", "is not a
+// regular file", "is empty", the system's reason; empty when it is a readable file with
+// something in it.
 std::string FileProblem(const char* path);
 
 } // namespace korva::platform

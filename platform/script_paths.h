@@ -13,10 +13,10 @@ std::string DriveFolder(char letter);
 
 // The name is used as written when it exists. Otherwise "\" separates like "/", a leading
 // drive letter stands for its folder ("C:\x" is DriveFolder('C') + "/x"; "C:x" is "x" in the
-// current folder, which is the drive's current folder) and each component that does not exist as
-// written is looked up without regard to case. With `creating`, a last component that matches
-// nothing is kept as written, so that only its directory has to exist. Empty when the name does not
-// resolve.
+// current folder, which is the drive's current folder; "C:" alone is the drive's folder) and
+// each component that does not exist as written is looked up without regard to case. With
+// `creating`, a last component that matches nothing is kept as written, so that only its
+// directory has to exist. Empty when the name does not resolve.
 std::string ResolveScriptPath(std::string_view name, bool creating);
 
 // Whether `path` lies inside the directory `root` once symbolic links are followed. A path
