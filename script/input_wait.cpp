@@ -35,9 +35,10 @@ void Sleep(uint32_t elapsed, int64_t limitMs) {
     platform::WaitEvents(std::max<uint32_t>(slice, 1));
 }
 
-// A wait under a step limit ends soon, as if the window were closed.
+// A wait under a step limit ends soon, as if the window were closed; so does one that a
+// stop signal interrupts (the run loop then stops).
 bool CutShort(uint32_t elapsed) {
-    return g.stepLimit != 0 && elapsed >= kLimitedWaitMs;
+    return (g.stepLimit != 0 && elapsed >= kLimitedWaitMs) || platform::StopSignal() != 0;
 }
 
 } // namespace
@@ -71,9 +72,7 @@ std::string WaitForInput(int64_t limitMs) {
         // The timer is unsigned and wraps: what counts is the time since the start.
         const uint32_t elapsed = SystemTimer() - start;
         if (limitMs >= 0 && int64_t(elapsed) >= limitMs) return "DELAY";
-        // A stop signal ends the wait as the close box would; the run loop then stops.
-        if (CutShort(elapsed) || platform::StopSignal() != 0)
-            return std::string(1, char(kCloseKey));
+        if (CutShort(elapsed)) return std::string(1, char(kCloseKey));
         Sleep(elapsed, limitMs);
     }
 }
@@ -84,7 +83,7 @@ uint8_t WaitForKey() {
         KorvaSoundService();
         if (KorvaDisplayKeyWaiting()) return KorvaDisplayGetKey();
         const uint32_t elapsed = SystemTimer() - start;
-        if (CutShort(elapsed) || platform::StopSignal() != 0) return kCloseKey;
+        if (CutShort(elapsed)) return kCloseKey;
         Sleep(elapsed, -1);
     }
 }
