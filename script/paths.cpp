@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "file_slots.h"
@@ -76,20 +74,10 @@ bool ReadOnly(const fs::file_status& status) {
 }
 
 // The mode the system gives a new file: read and write for everyone, less the umask.
+// Reading the umask means setting it; files are only made on this thread.
 fs::perms NewFileMode() {
-    unsigned long mask = 0;
-    bool known = false;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; !known && std::getline(status, line);) {
-        if (line.rfind("Umask:", 0) != 0) continue;
-        mask = std::strtoul(line.c_str() + 6, nullptr, 8);
-        known = true;
-    }
-    if (!known) {
-        // Reading the umask means setting it; files are only made on this thread.
-        mask = ::umask(0);
-        ::umask(mode_t(mask));
-    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
     return fs::perms(0666 & ~mask);
 }
 

@@ -150,7 +150,7 @@ std::string FileProblem(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
-    if (S_ISREG(st.st_mode) && st.st_size == 0) return "is empty";
+    if (st.st_size == 0) return "is empty";
     return {};
 }
 
